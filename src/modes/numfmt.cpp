@@ -1,0 +1,1 @@
+// Fixed-format numbers (placeholder until the module is written).
