@@ -1,0 +1,54 @@
+// The process-wide state of vesk: one record, made once by runProgram and passed by
+// reference to every subsystem, which takes the parts it needs.
+//
+// Everything here lives for the whole run and has a fixed size. The scheme records are
+// the single instance every Part reads; the directories end in '/'.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "scheme/one_based.h"
+#include "scheme/scheme_files.h"
+#include "scheme/scheme_model.h"
+
+inline constexpr int MENU_PICTURE_BYTES = 1600;
+inline constexpr int MAX_MARKED_ROWS = 25;
+inline constexpr int MAX_MARKED_VARIANTS = 10;
+
+// Offsets of the four button pictures inside menuPictures.
+inline constexpr int MAIN_BUTTON_RELEASED = 0;     // 32 x 32, plane by plane, 512 bytes
+inline constexpr int MAIN_BUTTON_PRESSED = 512;
+inline constexpr int SCHEME_BUTTON_RELEASED = 1024;  // 24 x 24, plane by plane, 288 bytes
+inline constexpr int SCHEME_BUTTON_PRESSED = 1312;
+
+struct VeskState {
+  SchemeEntry entry = initialSchemeEntry();
+  SchemeTopology topology = initialSchemeTopology();
+
+  std::string programDirectory;  // where vesk and vesk.res lie
+  std::string workingDirectory;  // the current directory at start; DATA and RESULTS under it
+
+  // The marks of the equivalent-mode table: modeMarks[i][v] = v when variant v of display
+  // row i is selected. Cleared at start.
+  OneBased<OneBased<std::int16_t, MAX_MARKED_VARIANTS>, MAX_MARKED_ROWS> modeMarks{};
+  // 1: the dialogs and page viewers speak Russian. Nothing changes it after start.
+  std::int16_t languageFlag = 1;
+
+  // Work storage of the planarity analysis, reserved at start (74 KB and 12 KB).
+  std::uint16_t planarityBlockA = 0;
+  std::uint16_t planarityBlockB = 0;
+
+  // The released and pressed faces of the main-menu and scheme-menu buttons.
+  std::array<std::uint8_t, MENU_PICTURE_BYTES> menuPictures{};
+
+  std::array<std::uint8_t, platform::TEXT_PAGE_BYTES> savedTextScreen{};
+
+  // The last results file asked for (open until the next one is asked for, or the end),
+  // its name, and the name of the scheme file last saved or chosen; 12 characters each.
+  ResultFile resultsFile;
+  std::string resultsFileName = std::string(FILE_NAME_LENGTH, ' ');
+  std::string schemeFileName = std::string(FILE_NAME_LENGTH, ' ');
+};
