@@ -99,6 +99,10 @@ class ExtendedMemory {
  public:
   explicit ExtendedMemory(long capacityKb, bool present);
   static ExtendedMemory fromEnvironment();
+  // The capacity a VESK_XMS_KB value asks for: null or empty gives the default, "none"
+  // no driver, a decimal number of kilobytes that many; anything else the default.
+  static ExtendedMemory fromSetting(const char* value);
+  static constexpr long DEFAULT_CAPACITY_KB = 16384;
 
   int init() const;  // 0 when present, 128 when absent
   void allocate(int sizeKb, std::uint16_t& handle, int& error);
@@ -108,6 +112,7 @@ class ExtendedMemory {
   void fetch(void* memory, std::uint16_t handle, std::uint32_t offset, std::uint32_t length,
              int& error);
 
+  bool present() const { return present_; }
   long capacityKb() const { return capacityKb_; }
   long usedKb() const { return usedKb_; }
   int blockCount() const;
@@ -145,6 +150,11 @@ class Platform {
   std::uint8_t* plane(int p) { return planes_[static_cast<std::size_t>(p)].data(); }
   const std::uint8_t* plane(int p) const { return planes_[static_cast<std::size_t>(p)].data(); }
   void markDirty() { dirty_ = true; }
+  // Shows the frame now if anything changed, without waiting for input (polls do this
+  // by themselves when they find nothing new).
+  void refresh() {
+    if (frameChanged()) present();
+  }
 
   void setVideoMode(int mode);  // 18 clears the planes; 3 shows the text page
   int videoMode() const { return videoMode_; }
@@ -193,6 +203,9 @@ class Platform {
   // and ends the process; without one the process ends with status 0.
   void setCloseHandler(std::function<void()> handler);
   bool closeRequested() const { return closeRequested_; }
+  // From now on SIGINT and SIGTERM become a close request seen by the next poll
+  // (createPlatform does this; tests that make their own platform need not).
+  static void installSignalHandlers();
 
   // ---- trace (headless runs; no-ops otherwise) ----------------------------------------
   bool tracing() const { return trace_ != nullptr; }
@@ -226,6 +239,15 @@ class Platform {
   void setTraceSink(std::function<void(std::string_view)> sink);
   void setSnapshotDirectory(std::string dir) { snapDir_ = std::move(dir); }
 
+  // Whether the picture on show is out of date: something was drawn, or the pointer
+  // moved, appeared or vanished since the last framePresented().
+  bool frameChanged() const;
+  void framePresented();
+  // The frame as the user sees it: renderRgb() with the pointer on top when shown.
+  void renderFrame(std::uint32_t* pixels) const;
+  // Keys typed but not yet read by the program.
+  std::size_t pendingKeys() const { return keyBuffer_.size(); }
+
   bool dirty_ = true;
   int pointerShown_ = 0;  // the driver's show counter: shown when > 0
 
@@ -248,6 +270,7 @@ class Platform {
   bool closeRequested_ = false;
   std::function<void(std::string_view)> trace_;
   std::string snapDir_ = ".";
+  MouseState shownMouse_{-1, -1, -1};  // pointer as last presented (buttons: visibility)
 };
 
 // What the command line asks of the platform.
@@ -268,6 +291,10 @@ std::unique_ptr<Platform> createPlatform(const Options& options, std::string& er
 
 // A headless platform for tests: the script text (same format as --script files), the
 // snapshot folder, and a trace sink that receives each trace line (may be empty).
+// The SDL window (SDL_VIDEODRIVER=dummy gives one without a display, for benchmarks).
+std::unique_ptr<Platform> createSdl(std::string& error,
+                                    std::function<void(std::string_view)> traceSink = {});
+
 std::unique_ptr<Platform> createHeadless(std::string_view scriptText, std::string& error,
                                          std::string snapshotDir = ".",
                                          std::function<void(std::string_view)> traceSink = {});
