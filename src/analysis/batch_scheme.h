@@ -1,0 +1,39 @@
+// A scheme file made ready for a study without a screen: the batch front ends
+// (vesk --report, vesk --planarity) start from here.
+//
+// The file is read whole (user or current-scheme form, told apart by record 8), the
+// parameters restored, the grid rebuilt from the stored member names as the scheme
+// screen rebuilds it, the mechanism names copied for the study, the scheme checked and,
+// when it passes, handed over to the study. The check's messages come back as text for
+// the caller to print; nothing here writes to a stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scheme/scheme_model.h"
+
+enum class BatchSchemeStatus : std::int16_t {
+  Ready,       // checked and handed over: the topology is complete
+  Unreadable,  // the file cannot be read or is not a scheme file (message says which)
+  Fault,       // the check found a fault (faultCode, two message lines)
+};
+
+struct BatchScheme {
+  BatchSchemeStatus status = BatchSchemeStatus::Unreadable;
+  std::int16_t faultCode = 0;
+  // UTF-8 lines for the standard error stream: the reason a file is unreadable, or the
+  // two lines of the check's fault.
+  std::vector<std::string> errorLines;
+  // UTF-8 lines of the efficiency replacements the check made (two per mechanism); the
+  // study goes on after them.
+  std::vector<std::string> noticeLines;
+};
+
+// The grid rows from slotLinkNames (the inverse of the derivation's naming step).
+void rebuildGridFromNames(SchemeEntry& entry);
+
+// Reads, checks and hands over the scheme file at `path` into entry and topology (both
+// start from their initial values).
+BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeTopology& topology);

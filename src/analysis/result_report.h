@@ -1,0 +1,62 @@
+// The result report of an analysis: 80-character code-page-866 lines in a 26-kilobyte
+// extended-memory block (the ResultReportStore), read by the page viewers and written
+// line by line to result files.
+//
+// buildResultReport reads AnalysisResults and the AnalysisStore of the analysis just
+// made, writes six sections (title and scheme picture, the main table, the speeds, the
+// recommended parking mode with the sum of squares, gear torques and planet speeds, the
+// ratio expressions) and releases the AnalysisStore. On the way it works out the
+// recommended parking mode and the sum of squared speed differences of the forward
+// modes, kept in the store record for whoever wants them without the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/mode_analysis.h"
+
+namespace platform {
+class ExtendedMemory;
+}
+
+inline constexpr int REPORT_LINE_LENGTH = 80;
+inline constexpr int REPORT_BLOCK_KB = 26;
+inline constexpr int MAX_REPORT_LINES = REPORT_BLOCK_KB * 1024 / REPORT_LINE_LENGTH;  // 332
+
+struct ParkingRecommendation {
+  std::int16_t candidate = 0;  // e: element e of mode 1 replaced by the brake on X; 0 = none
+  EngagedSet elements{};       // the candidate's engaged elements, in order
+  float bestSum = 0.0f;        // Sbest
+  float totalSum = 0.0f;       // Sbest plus the forward-mode differences
+};
+
+// The shared record of the viewers and the file writer.
+struct ResultReportStore {
+  AnalysisStore analysis{};  // the block being reported; handle 0 once it is released
+  std::uint16_t handle = 0;          // the report block; 0 = no report
+  std::int16_t lineCount = 0;
+  bool cut = false;  // the report needed more than MAX_REPORT_LINES lines; the last says so
+  ParkingRecommendation parking{};
+};
+
+enum class ReportOutcome : std::int16_t {
+  Done,
+  StopNoReportBlock,  // " w5_1"
+  StopStoreRelease,   // "w5."
+};
+
+// Builds the report of the analysis whose block is report.analysis; frees
+// the previous report block first and the analysis block at the end.
+ReportOutcome buildResultReport(const SchemeEntry& entry, const SchemeTopology& topology,
+                                const AnalysisResults& results, platform::ExtendedMemory& xms,
+                                ResultReportStore& report);
+
+// Frees the report block (the study menu does this when it is left).
+void releaseResultReport(platform::ExtendedMemory& xms, ResultReportStore& report);
+
+// Line n (1-based) of the report: 80 bytes, code page 866.
+std::string reportLine(platform::ExtendedMemory& xms, const ResultReportStore& report, int n);
+// All lines in order.
+std::vector<std::string> reportLines(platform::ExtendedMemory& xms, const ResultReportStore& report);
