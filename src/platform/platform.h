@@ -169,6 +169,8 @@ class Platform {
   void renderRgb(std::uint32_t* pixels) const;
   // Colour index 0..15 of one pixel.
   int pixel(int x, int y) const;
+  // The frame as the user sees it: renderRgb() with the pointer on top when shown.
+  void renderFrame(std::uint32_t* pixels) const;
 
   // ---- the input door ----------------------------------------------------------
   void pushEvent(const InputEvent& event);
@@ -243,8 +245,6 @@ class Platform {
   // moved, appeared or vanished since the last framePresented().
   bool frameChanged() const;
   void framePresented();
-  // The frame as the user sees it: renderRgb() with the pointer on top when shown.
-  void renderFrame(std::uint32_t* pixels) const;
   // Keys typed but not yet read by the program.
   std::size_t pendingKeys() const { return keyBuffer_.size(); }
 

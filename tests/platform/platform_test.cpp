@@ -1,0 +1,481 @@
+// The machine layer through the headless backend: scripts in, mouse and keyboard state,
+// trace lines and PNG pictures out; extended memory and the palette directly.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "screen/cp866.h"
+
+using namespace platform;
+using namespace cp866::literals;
+
+namespace {
+
+// A headless platform whose close handler only counts, so a used-up script does not
+// end the test process.
+struct Scripted {
+  std::unique_ptr<Platform> p;
+  int closes = 0;
+  std::vector<std::string> trace;
+
+  explicit Scripted(std::string_view script, std::string snapDir = ".") {
+    std::string error;
+    p = createHeadless(
+        script, error, std::move(snapDir),
+        [this](std::string_view line) { trace.emplace_back(line); });
+    EXPECT_TRUE(p) << error;
+    p->setCloseHandler([this] { ++closes; });
+  }
+  Platform& operator*() { return *p; }
+  Platform* operator->() { return p.get(); }
+};
+
+// ---- extended memory ----------------------------------------------------------------
+
+TEST(ExtendedMemory, SettingGivesCapacityOrNoDriver) {
+  struct Case {
+    const char* value;
+    bool present;
+    long kb;
+  } cases[] = {{nullptr, true, 16384}, {"", true, 16384},  {"none", false, 0},
+               {"100", true, 100},     {"0", true, 0},      {"abc", true, 16384},
+               {"-5", true, 16384},    {"12kb", true, 16384}};
+  for (const auto& c : cases) {
+    auto x = ExtendedMemory::fromSetting(c.value);
+    SCOPED_TRACE(c.value ? c.value : "(null)");
+    EXPECT_EQ(x.present(), c.present);
+    EXPECT_EQ(x.init(), c.present ? 0 : 128);
+    if (c.present) {
+      EXPECT_EQ(x.capacityKb(), c.kb);
+    }
+  }
+}
+
+TEST(ExtendedMemory, EnvironmentIsRead) {
+  setenv("VESK_XMS_KB", "86", 1);
+  EXPECT_EQ(ExtendedMemory::fromEnvironment().capacityKb(), 86);
+  unsetenv("VESK_XMS_KB");
+  EXPECT_EQ(ExtendedMemory::fromEnvironment().capacityKb(), 16384);
+}
+
+TEST(ExtendedMemory, AllocationWithinCapacityAndFreeReturnsIt) {
+  ExtendedMemory x(100, true);
+  std::uint16_t a = 0, b = 0, c = 0;
+  int error = 99;
+  x.allocate(74, a, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_NE(a, 0);
+  x.allocate(27, b, error);  // 101 > 100
+  EXPECT_EQ(error, xms_error::OUT_OF_MEMORY);
+  EXPECT_EQ(b, 0);
+  x.allocate(26, b, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_NE(b, a);
+  EXPECT_EQ(x.usedKb(), 100);
+  EXPECT_EQ(x.blockCount(), 2);
+
+  x.free(a, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(x.usedKb(), 26);
+  x.allocate(74, c, error);  // the freed room is there again
+  EXPECT_EQ(error, 0);
+
+  std::uint16_t stale = 77;
+  x.free(stale, error);
+  EXPECT_EQ(error, xms_error::BAD_HANDLE);
+  EXPECT_EQ(stale, 77);
+  std::uint16_t none = 0;
+  x.free(none, error);
+  EXPECT_EQ(error, xms_error::BAD_HANDLE);
+}
+
+TEST(ExtendedMemory, NoDriverRefusesEverything) {
+  ExtendedMemory x(0, false);
+  std::uint16_t h = 5;
+  int error = 0;
+  x.allocate(1, h, error);
+  EXPECT_EQ(error, xms_error::NOT_PRESENT);
+  EXPECT_EQ(h, 0);
+}
+
+TEST(ExtendedMemory, TransfersAreEvenAndStayInsideTheBlock) {
+  ExtendedMemory x(1000, true);
+  std::uint16_t h = 0;
+  int error = 0;
+  x.allocate(74, h, error);  // larger than 64 KB
+  ASSERT_EQ(error, 0);
+  const std::uint32_t size = 74 * 1024;
+
+  // 32-bit offsets beyond 64 KB.
+  std::uint8_t out[8] = {1, 2, 3, 4, 5, 6, 7, 8}, in[8] = {};
+  x.store(out, h, 70000, 8, error);
+  EXPECT_EQ(error, 0);
+  x.fetch(in, h, 70000, 8, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::memcmp(in, out, 8), 0);
+
+  // An odd length moves one byte less.
+  std::uint8_t odd[5] = {9, 9, 9, 9, 9}, back[6] = {};
+  x.store(odd, h, 100, 5, error);
+  EXPECT_EQ(error, 0);
+  x.fetch(back, h, 100, 6, error);
+  EXPECT_EQ(back[3], 9);
+  EXPECT_EQ(back[4], 0);
+
+  // The last bytes of the block, and one byte pair past it.
+  x.store(out, h, size - 2, 2, error);
+  EXPECT_EQ(error, 0);
+  std::uint8_t guard[4] = {42, 42, 42, 42};
+  x.fetch(guard, h, size - 2, 4, error);
+  EXPECT_EQ(error, xms_error::BAD_RANGE);
+  EXPECT_EQ(guard[0], 42);  // nothing moved
+  x.store(out, h, 0xFFFFFFFEu, 4, error);  // offset + length wraps in 32 bits
+  EXPECT_EQ(error, xms_error::BAD_RANGE);
+  x.store(out, std::uint16_t(h + 1), 0, 2, error);
+  EXPECT_EQ(error, xms_error::BAD_HANDLE);
+  x.fetch(in, 0, 0, 2, error);
+  EXPECT_EQ(error, xms_error::BAD_HANDLE);
+}
+
+// ---- palette and picture ------------------------------------------------------------
+
+TEST(Palette, StandardColoursAndTheColourTable) {
+  Scripted s("");
+  struct Case {
+    int index;
+    std::uint8_t r, g, b;
+  } standard[] = {{0, 0, 0, 0},       {1, 0, 0, 170},      {6, 170, 85, 0},
+                  {7, 170, 170, 170}, {8, 85, 85, 85},     {9, 85, 85, 255},
+                  {14, 255, 255, 85}, {15, 255, 255, 255}};
+  for (const auto& c : standard) {
+    Rgb v = s->colour(c.index);
+    EXPECT_EQ(v.r, c.r) << c.index;
+    EXPECT_EQ(v.g, c.g) << c.index;
+    EXPECT_EQ(v.b, c.b) << c.index;
+  }
+  // Colour 6 reaches the DAC through register 20, colour 15 through 63.
+  s->setDacColour(20, 28, 28, 32);
+  s->setDacColour(63, 63, 50, 5);
+  EXPECT_EQ(s->colour(6).r, 113);
+  EXPECT_EQ(s->colour(6).b, 130);
+  EXPECT_EQ(s->colour(15).g, 203);
+  EXPECT_EQ(s->colour(15).b, 20);
+  s->setPaletteRegister(1, 63);
+  EXPECT_EQ(s->colour(1).g, 203);
+  s->restoreStandardPalette();
+  EXPECT_EQ(s->colour(15).b, 255);
+  EXPECT_EQ(s->colour(1).b, 170);
+}
+
+TEST(Picture, PlanesMakeColourIndicesAndRgb) {
+  Scripted s("");
+  s->setVideoMode(VIDEO_MODE_GRAPHICS);
+  // Pixel 9 of row 2: colour 5 (planes 0 and 2); pixel 639 of row 479: colour 15.
+  s->plane(0)[2 * 80 + 1] = 0x40;
+  s->plane(2)[2 * 80 + 1] = 0x40;
+  for (int p = 0; p < 4; ++p) s->plane(p)[PLANE_BYTES - 1] = 0x01;
+  EXPECT_EQ(s->pixel(9, 2), 5);
+  EXPECT_EQ(s->pixel(8, 2), 0);
+  EXPECT_EQ(s->pixel(639, 479), 15);
+  std::vector<std::uint32_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT);
+  s->renderRgb(rgb.data());
+  EXPECT_EQ(rgb[2 * 640 + 9], 0xFFAA00AAu);
+  EXPECT_EQ(rgb[2 * 640 + 10], 0xFF000000u);
+  EXPECT_EQ(rgb.back(), 0xFFFFFFFFu);
+  // The text mode shows black; a mode set clears the planes.
+  s->setVideoMode(VIDEO_MODE_TEXT);
+  s->renderRgb(rgb.data());
+  EXPECT_EQ(rgb.back(), 0xFF000000u);
+  s->setVideoMode(VIDEO_MODE_GRAPHICS);
+  EXPECT_EQ(s->pixel(639, 479), 0);
+}
+
+TEST(Picture, TextPageIsKept) {
+  Scripted s("");
+  std::vector<std::uint8_t> page(TEXT_PAGE_BYTES), back(TEXT_PAGE_BYTES);
+  for (int i = 0; i < TEXT_PAGE_BYTES; ++i) page[static_cast<std::size_t>(i)] = std::uint8_t(i * 7);
+  s->restoreTextScreen(page.data());
+  s->setVideoMode(VIDEO_MODE_GRAPHICS);
+  s->setVideoMode(VIDEO_MODE_TEXT);
+  s->saveTextScreen(back.data());
+  EXPECT_EQ(page, back);
+}
+
+// ---- mouse --------------------------------------------------------------------------
+
+TEST(Mouse, EventsAreAppliedOneAtATime) {
+  Scripted s("click 40 64\n");
+  EXPECT_EQ(s->mouseReset(), 2);
+  MouseState a = s->mouseState();
+  EXPECT_EQ(a.x, 40);
+  EXPECT_EQ(a.y, 64);
+  EXPECT_EQ(a.buttons, 0);
+  EXPECT_EQ(s->mouseState().buttons, 1);
+  EXPECT_EQ(s->mouseState().buttons, 0);
+  EXPECT_EQ(s.closes, 0);
+}
+
+TEST(Mouse, RangesConfineThePointer) {
+  Scripted s("move 10 10\nmove 600 470\nmove 150 300\n");
+  s->mouseReset();
+  s->mouseSetXRange(200, 100);  // either order
+  s->mouseSetYRange(250, 350);
+  MouseState m = s->mouseState();
+  EXPECT_EQ(m.x, 100);
+  EXPECT_EQ(m.y, 250);
+  m = s->mouseState();
+  EXPECT_EQ(m.x, 200);
+  EXPECT_EQ(m.y, 350);
+  m = s->mouseState();
+  EXPECT_EQ(m.x, 150);
+  EXPECT_EQ(m.y, 300);
+  s->mouseSetPosition(0, 479);
+  m = s->mouseState();  // the script is used up: the close request arrives too
+  EXPECT_EQ(m.x, 100);
+  EXPECT_EQ(m.y, 350);
+  // A narrower range pulls the pointer in at once.
+  s->mouseSetXRange(120, 130);
+  EXPECT_EQ(s->mouseState().x, 120);
+  s->mouseReset();
+  EXPECT_EQ(s->mouseState().x, 320);
+}
+
+TEST(Mouse, PressAndReleaseCountsSinceTheLastQuery) {
+  Scripted s("click 40 64\nclick 50 70\nrclick 1 2\ndown left\ndown left\n");
+  s->mouseReset();
+  for (int i = 0; i < 10; ++i) s->mouseState();
+  EXPECT_EQ(s.closes, 0);
+  ButtonCount left = s->mousePresses(MouseButton::Left);  // applies the second `down left`
+  EXPECT_EQ(left.count, 3);  // a press of a held button is no press
+  EXPECT_EQ(left.x, 1);
+  EXPECT_EQ(left.y, 2);
+  ButtonCount up = s->mouseReleases(MouseButton::Left);
+  EXPECT_EQ(up.count, 2);
+  EXPECT_EQ(up.x, 50);
+  EXPECT_EQ(up.y, 70);
+  EXPECT_EQ(s->mouseReleases(MouseButton::Left).count, 0);
+  ButtonCount right = s->mousePresses(MouseButton::Right);
+  EXPECT_EQ(right.count, 1);
+  EXPECT_EQ(s->mousePresses(MouseButton::Right).count, 0);
+  EXPECT_EQ(s->mouseState().buttons, 1);
+}
+
+TEST(Mouse, ShowCounterAsTheDriverKeepsIt) {
+  Scripted s("");
+  s->mouseReset();
+  EXPECT_FALSE(s->mouseVisible());
+  s->mouseShow();
+  s->mouseShow();  // does not pile up
+  EXPECT_TRUE(s->mouseVisible());
+  s->mouseHide();
+  EXPECT_FALSE(s->mouseVisible());
+  s->mouseHide();
+  s->mouseShow();
+  EXPECT_FALSE(s->mouseVisible());  // two hides need two shows
+  s->mouseShow();
+  EXPECT_TRUE(s->mouseVisible());
+}
+
+// ---- keyboard and clock --------------------------------------------------------------
+
+TEST(Keyboard, TypedTextIsCodePage866AndKeysHaveTheirCodes) {
+  Scripted s("type Да й\nkey Enter\nkey F10\nkey Up\n");
+  std::string typed;
+  for (int i = 0; i < 4; ++i) {
+    KeyPress k = s->readKey();
+    EXPECT_EQ(k.scan, 0);
+    typed += static_cast<char>(k.ch);
+  }
+  EXPECT_EQ(typed, "Да й"_cp);
+  KeyPress enter = s->readKey();
+  EXPECT_EQ(enter.ch, key::CHAR_ENTER);
+  EXPECT_EQ(enter.scan, key::SCAN_ENTER);
+  KeyPress f10 = s->readKey();
+  EXPECT_EQ(f10.ch, 0);
+  EXPECT_EQ(f10.scan, key::SCAN_F10);
+  KeyPress k{};
+  while (!s->pollKey(k)) {
+  }
+  EXPECT_EQ(k.scan, key::SCAN_UP);
+  EXPECT_EQ(s.closes, 0);
+}
+
+TEST(Keyboard, FlushEmptiesTheBuffer) {
+  Scripted s("type abc\nkey Esc\n");
+  KeyPress k{};
+  while (!s->pollKey(k)) {
+  }
+  EXPECT_EQ(k.ch, 'a');
+  s->mouseState();  // 'b'
+  s->flushKeyboard();
+  EXPECT_EQ(s->readKey().ch, 'c');
+  EXPECT_EQ(s->readKey().ch, key::CHAR_ESC);
+}
+
+TEST(Clock, VirtualTimeCostsNothing) {
+  Scripted s("wait 182\n");
+  std::uint32_t t0 = s->ticks();
+  s->delayTicks(1820);
+  EXPECT_NEAR(static_cast<double>(s->ticks() - t0), 1820.0, 1.0);
+  std::uint32_t t1 = s->ticks();
+  s->mouseState();  // applies the wait
+  EXPECT_NEAR(static_cast<double>(s->ticks() - t1), 182.0, 1.0);
+}
+
+// ---- scripts ------------------------------------------------------------------------
+
+TEST(Script, UsedUpScriptAsksTheProgramToClose) {
+  Scripted s("# a comment\n\nmove 5 5\n");
+  s->mouseState();
+  EXPECT_FALSE(s->closeRequested());
+  s->mouseState();
+  EXPECT_TRUE(s->closeRequested());
+  EXPECT_EQ(s.closes, 1);
+  EXPECT_EQ(s.trace.back(), "event close");
+}
+
+TEST(Script, BadLineIsNamedWithItsNumberAndText) {
+  const char* bad[] = {"jump 1 2",  "move 1",        "move 640 0",  "click 1 -1", "down middle",
+                       "up",        "key Foo",       "key",         "type",       "type ",
+                       "wait -1",   "wait x",        "snap",        "snap ../x",  "snap .hidden",
+                       "move 1 2 3"};
+  for (const char* line : bad) {
+    std::string script = std::string("# start\n\nmove 1 1\n") + line + "\nmove 2 2\n";
+    std::string error;
+    auto p = createHeadless(script, error);
+    EXPECT_FALSE(p) << line;
+    EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+    EXPECT_NE(error.find(line), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(createHeadless("type \xff\xfe\n", error));
+  EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  EXPECT_TRUE(createHeadless("  move 1 2  \r\ntype  two blanks\n\n   # indented comment", error))
+      << error;
+}
+
+TEST(Script, OptionsAreTakenOutOfTheArguments) {
+  std::vector<std::string> args = {"--script", "s.txt", "x", "--trace=t.txt", "--snap-dir", "d"};
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parseOptions(args, o, error)) << error;
+  EXPECT_EQ(o.scriptPath, "s.txt");
+  EXPECT_EQ(o.tracePath, "t.txt");
+  EXPECT_EQ(o.snapshotDir, "d");
+  EXPECT_TRUE(o.headless());
+  EXPECT_EQ(args, std::vector<std::string>{"x"});
+
+  for (std::vector<std::string> wrong :
+       {std::vector<std::string>{"--script"}, {"--trace="}, {"--snap-dir", "d"}}) {
+    Options w;
+    EXPECT_FALSE(parseOptions(wrong, w, error));
+  }
+  Options plain;
+  std::vector<std::string> none;
+  EXPECT_TRUE(parseOptions(none, plain, error));
+  EXPECT_FALSE(plain.headless());
+}
+
+TEST(Script, CreatePlatformReportsAMissingScript) {
+  Options o;
+  o.scriptPath = "/nonexistent/script.txt";
+  std::string error;
+  EXPECT_FALSE(createPlatform(o, error));
+  EXPECT_NE(error.find("/nonexistent/script.txt"), std::string::npos);
+}
+
+// ---- trace --------------------------------------------------------------------------
+
+TEST(Trace, LineFormats) {
+  Scripted s("click 40 64\ntype д\nkey Del\nwait 3\nsnap first\n", "/nonexistent-dir");
+  s->traceText("drawText16", 10, 3, "FONT16_THIN", 240, "Выход"_cp);
+  s->traceText("drawTextAtPixel", 80, 69, "FONT16_THIN", 127, "\x05О \"a\\b\""_cp);
+  s->traceWindow(true, 25, 0, 55, 480);
+  s->traceWindow(false, 25, 0, 55, 480);
+  // The typed key is never read: the script goes on after a short hold.
+  for (int i = 0; i < 1000 && s.closes == 0; ++i) s->mouseState();
+  EXPECT_EQ(s.closes, 1);
+  std::vector<std::string> expected = {
+      "text drawText16 x=10 y=3 font=FONT16_THIN colour=240 \"Выход\"",
+      "text drawTextAtPixel x=80 y=69 font=FONT16_THIN colour=127 \"\\x05О \\\"a\\\\b\\\"\"",
+      "window open col=25 row=0 w=55 h=480",
+      "window close col=25 row=0 w=55 h=480",
+      "event move 40 64",
+      "event down left",
+      "event up left",
+      "event char \"д\"",
+      "event key Del",
+      "event wait 3",
+      "snap first",
+      "snap first failed",  // the snapshot folder does not exist
+  };
+  ASSERT_GE(s.trace.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.trace[i], expected[i]);
+}
+
+// ---- snapshots -----------------------------------------------------------------------
+
+TEST(Snapshot, PngOfTheScreenWithoutThePointer) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vesk_platform_snap_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Scripted s("snap picture\n", dir.string());
+  s->setVideoMode(VIDEO_MODE_GRAPHICS);
+  s->setDacColour(63, 63, 50, 5);
+  s->plane(0)[0] = 0xFF;  // row 0, pixels 0..7: colour 1
+  for (int p = 0; p < 4; ++p) s->plane(p)[479 * 80 + 79] = 0x01;  // pixel (639, 479): 15
+  s->mouseReset();
+  s->mouseShow();
+  s->mouseSetPosition(100, 100);
+  s->mouseState();
+
+  auto path = (dir / "picture.png").string();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_STRIP_ALPHA, nullptr);
+  EXPECT_EQ(png_get_image_width(png, info), 640u);
+  EXPECT_EQ(png_get_image_height(png, info), 480u);
+  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+  png_bytepp rows = png_get_rows(png, info);
+  auto rgbAt = [&](int x, int y) {
+    const png_byte* p = rows[y] + 3 * x;
+    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+  };
+  EXPECT_EQ(rgbAt(0, 0), 0x0000AAu);
+  EXPECT_EQ(rgbAt(7, 0), 0x0000AAu);
+  EXPECT_EQ(rgbAt(8, 0), 0x000000u);
+  EXPECT_EQ(rgbAt(639, 479), 0xFFCB14u);
+  EXPECT_EQ(rgbAt(101, 102), 0x000000u);  // where the pointer is
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Snapshot, FrameCarriesThePointerOnlyWhenShown) {
+  Scripted s("");
+  s->setVideoMode(VIDEO_MODE_GRAPHICS);
+  s->mouseReset();
+  s->mouseSetPosition(100, 100);
+  std::vector<std::uint32_t> frame(SCREEN_WIDTH * SCREEN_HEIGHT);
+  s->renderFrame(frame.data());
+  EXPECT_EQ(frame[101 * 640 + 100], 0xFF000000u);
+  s->mouseShow();
+  s->renderFrame(frame.data());
+  EXPECT_EQ(frame[101 * 640 + 100], 0xFF000000u);  // outline
+  EXPECT_EQ(frame[102 * 640 + 101], 0xFFFFFFFFu);  // body
+  EXPECT_EQ(s->pixel(101, 102), 0);                // never in the planes
+}
+
+}  // namespace
