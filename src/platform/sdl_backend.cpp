@@ -127,6 +127,24 @@ class SdlPlatform final : public Platform {
     pushEvent(k);
   }
 
+  // Without Num Lock the keypad is the cursor block, as on the PC keyboard; with it,
+  // its digits arrive as typed text.
+  static SDL_Keycode keypadAsCursor(const SDL_Keysym& k) {
+    if (k.mod & KMOD_NUM) return k.sym;
+    switch (k.sym) {
+      case SDLK_KP_8: return SDLK_UP;
+      case SDLK_KP_2: return SDLK_DOWN;
+      case SDLK_KP_4: return SDLK_LEFT;
+      case SDLK_KP_6: return SDLK_RIGHT;
+      case SDLK_KP_7: return SDLK_HOME;
+      case SDLK_KP_1: return SDLK_END;
+      case SDLK_KP_9: return SDLK_PAGEUP;
+      case SDLK_KP_3: return SDLK_PAGEDOWN;
+      case SDLK_KP_PERIOD: return SDLK_DELETE;
+      default: return k.sym;
+    }
+  }
+
   void translate(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT: {
@@ -157,7 +175,7 @@ class SdlPlatform final : public Platform {
         break;
       }
       case SDL_KEYDOWN:
-        switch (e.key.keysym.sym) {
+        switch (keypadAsCursor(e.key.keysym)) {
           case SDLK_RETURN:
           case SDLK_KP_ENTER: pushKey(key::SCAN_ENTER, key::CHAR_ENTER); break;
           case SDLK_ESCAPE: pushKey(key::SCAN_ESC, key::CHAR_ESC); break;

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,6 +342,17 @@ TEST(Script, UsedUpScriptAsksTheProgramToClose) {
   EXPECT_TRUE(s->closeRequested());
   EXPECT_EQ(s.closes, 1);
   EXPECT_EQ(s.trace.back(), "event close");
+}
+
+TEST(Script, InterruptIsACloseRequest) {
+  Scripted s("move 1 1\nmove 2 2\n");
+  Platform::installSignalHandlers();
+  std::raise(SIGTERM);
+  s->mouseState();
+  EXPECT_EQ(s.closes, 1);
+  EXPECT_EQ(s->mouseState().x, 1);  // the script goes on if the program does
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST(Script, BadLineIsNamedWithItsNumberAndText) {
