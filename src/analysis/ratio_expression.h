@@ -77,3 +77,7 @@ float evaluateRatioExpression(const RatioExpressionTable& expression, std::int16
 void formatRatioExpression(RatioExpressionText& text, RatioExpressionTable& expression,
                            const SchemeTopology& topology, OneBasedView<const std::int16_t> known,
                            std::int16_t knownCount);
+
+// The text step alone, for the table as it stands (terms 1..t1 over t1+1..t2).
+void writeExpressionText(RatioExpressionText& text, const RatioExpressionTable& expression,
+                         const SchemeTopology& topology);

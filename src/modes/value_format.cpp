@@ -1,0 +1,20 @@
+// formatValue8 on top of the fixed-format number module.
+#include "modes/value_format.h"
+
+#include "modes/numfmt.h"
+
+std::string formatValue8(float x) {
+  std::string field(8, ' ');
+  if (x >= -999.0f && x <= 9999.0f) {
+    field = numfmt::formatFixed(x, 8, 3);
+  } else if ((x > 9999.0f && x <= 9999999.0f) || (x >= -999999.0f && x < -999.0f)) {
+    field = numfmt::formatFixed(x, 8, 0);
+  } else if (x > 9999999.0f) {
+    const std::string buffer = numfmt::formatExp(x, 11, 4);  // " 0.1235E+08"
+    field = buffer.substr(2, 6) + buffer.substr(9, 2);
+  } else if (x < -999999.0f) {
+    const std::string buffer = numfmt::formatExp(x, 10, 3) + " ";  // "-0.123E+08 "
+    field = "-" + buffer.substr(2, 5) + buffer.substr(8, 2);
+  }
+  return field;
+}

@@ -1,0 +1,301 @@
+// Ratio expressions: the expansion against hand-worked cases and against the speed and
+// torque solutions of real multi-speed schemes, the overflow limit, and the text form.
+#include "analysis/ratio_expression.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/helpers.h"
+#include "analysis/solver.h"
+#include "scheme_fixture.h"
+
+namespace {
+
+std::string textOf(const RatioExpressionText& t) {
+  return t.length < 0 ? "<" + std::to_string(t.length) + ">"
+                      : std::string(t.text.begin(), t.text.begin() + t.length);
+}
+
+// Engaged elements by letter.
+OneBased<std::int16_t, 4> engagedOf(const SchemeTopology& t, const char* letters) {
+  OneBased<std::int16_t, 4> e{};
+  for (int i = 0; letters[i] != 0; ++i) e[i + 1] = findElement(t, letters[i]);
+  return e;
+}
+
+// Sun O, ring a, carrier X, k = -2: the ring braked gives the ratio 1 - k = 3.
+TEST(RatioExpression, SingleMechanismRingBraked) {
+  SchemeTopology t = topologyOf({{'O', 'a', 'X', ' ', -2.0f}});
+  auto e = engagedOf(t, "a");
+  RatioExpressionTable x;
+  buildRatioExpression(x, t, e, 1, 1, 2);
+  ASSERT_EQ(x.t1, 1);
+  ASSERT_EQ(x.t2, 2);
+  EXPECT_EQ(x.code[1][1], -FACTOR_ONE_MINUS_K);
+  EXPECT_EQ(x.code[2][1], FACTOR_MINUS_ONE);
+  EXPECT_EQ(evaluateExpressionTerm(x, 1, t.mechanismK, 1), -3.0f);
+  EXPECT_EQ(evaluateExpressionTerm(x, 1, t.mechanismK, 2), -1.0f);
+  EXPECT_EQ(evaluateRatioExpression(x, 1, t.mechanismK, 1, 2), 3.0f);
+  RatioExpressionText text;
+  formatRatioExpression(text, x, t, e, 1);
+  EXPECT_EQ(textOf(text), "-(x-1)");
+}
+
+TEST(RatioExpression, MechanismWithEveryMemberKnownGivesNoTerm) {
+  // a and b held lock O (numerator empty); with b and c held, the held c and the
+  // removed X leave the second mechanism only b, which is held too.
+  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'X', ' ', -2.5f}});
+  ASSERT_EQ(t.dof, 3);
+  RatioExpressionTable x;
+  auto lockO = engagedOf(t, "ab");
+  buildRatioExpression(x, t, lockO, 2, 1, 2);
+  EXPECT_EQ(x.t1, 0);
+  EXPECT_GT(x.t2, 0);
+  auto lockX = engagedOf(t, "bc");
+  buildRatioExpression(x, t, lockX, 2, 1, 2);
+  EXPECT_GT(x.t1, 0);
+  EXPECT_EQ(x.t2, 0);
+}
+
+TEST(RatioExpression, TwoMechanismsLeftWithTheSameUnknownGiveNoTerm) {
+  // With O removed and b held, both mechanisms keep only a: every candidate repeats it.
+  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'a', 'O', 'b', ' ', -3.0f},
+                                 {'a', 'X', 'c', ' ', -2.5f}});
+  ASSERT_EQ(t.dof, 2);
+  RatioExpressionTable x;
+  std::int16_t count = 0;
+  auto e = engagedOf(t, "b");
+  expandDeterminantTerms(x, t, e, 1, 1, count);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(RatioExpression, ClutchFactorIsOneAndNeverWritten) {
+  // Row x: sun O, ring a, carrier X; clutch 1 between O and a. Terms as a brake on a
+  // gives them: the clutch takes its slip (code 3) in both.
+  SchemeTopology t = topologyOf({{'O', 'a', 'X', ' ', -2.0f}, {' ', 'a', 'O', '1', 0.0f}});
+  ASSERT_EQ(t.mechanismK[2], 1.0f);
+  RatioExpressionTable x;
+  x.t1 = 1;
+  x.t2 = 2;
+  x.code[1][1] = 3;
+  x.code[1][2] = 3;
+  x.code[2][1] = 1;
+  x.code[2][2] = 3;
+  EXPECT_EQ(evaluateExpressionTerm(x, 2, t.mechanismK, 1), 3.0f);
+  EXPECT_EQ(evaluateRatioExpression(x, 2, t.mechanismK, 1, 2), -3.0f);
+  RatioExpressionText text;
+  writeExpressionText(text, x, t);
+  EXPECT_EQ(textOf(text), "-(1-x)");
+
+  // The real build: with a braked the clutch factor is common to both sums and cancels.
+  auto e = engagedOf(t, "a");
+  buildRatioExpression(x, t, e, 1, 1, 2);
+  ASSERT_EQ(x.t1, 1);
+  ASSERT_EQ(x.t2, 2);
+  EXPECT_EQ(x.code[1][2], FACTOR_CANCELLED);
+  EXPECT_EQ(evaluateRatioExpression(x, 2, t.mechanismK, 1, 2), 3.0f);
+}
+
+TEST(RatioExpression, MinusOverMinusOneKeepsThePlus) {
+  // Sun O, ring a, carrier b held; clutch 1 locks a to X: -x over -1 is written +x.
+  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {' ', 'X', 'a', '1', 0.0f}});
+  auto e = engagedOf(t, "b1");
+  RatioExpressionTable x;
+  RatioExpressionText text;
+  formatRatioExpression(text, x, t, e, 2);
+  EXPECT_EQ(evaluateRatioExpression(x, 2, t.mechanismK, x.t1, x.t2), -2.0f);
+  EXPECT_EQ(textOf(text), "+x");
+}
+
+// 25 terms in all are accepted; a scheme needing more gets -1 and the console line.
+TEST(RatioExpression, TwentyFiveTermsAndTheOverflow) {
+  SchemeTopology t = topologyOf({{' ', 'd', 'O', '2', 1.0f},
+                                 {'b', 'd', 'c', ' ', -2.0f},
+                                 {'d', 'O', 'b', ' ', -2.5f},
+                                 {'b', 'a', 'c', ' ', 1.75f},
+                                 {'a', 'c', 'X', ' ', -3.0f}});
+  RatioExpressionTable x;
+  auto e = engagedOf(t, "X");
+  buildRatioExpression(x, t, e, 1, 1, 2);
+  EXPECT_EQ(x.t1, 5);
+  EXPECT_EQ(x.t2, 25);
+  EXPECT_EQ(x.overflowLength, 0);
+
+  SchemeTopology big = topologyOf({{'b', 'X', 'd', ' ', -2.0f},
+                                   {' ', 'b', 'd', '3', 1.0f},
+                                   {' ', 'c', 'b', '4', 1.0f},
+                                   {'c', 'a', 'O', ' ', -2.5f},
+                                   {'c', 'a', 'b', ' ', 3.0f}});
+  auto f = engagedOf(big, "OX");
+  buildRatioExpression(x, big, f, 2, 1, 2);
+  EXPECT_EQ(x.t1, 13);
+  EXPECT_EQ(x.t2, -1);
+  using namespace std::string_literals;
+  const std::string expected = " \x97\x88" "C\x8B" "O \x96" "E\x8F" "E\x89 \x81" "O\x8B\x9C\x98" "E25, K= 2, LU= 1 2"s;
+  EXPECT_EQ(std::string(x.overflowLine.begin(), x.overflowLine.begin() + x.overflowLength), expected);
+}
+
+RatioExpressionTable tableOf(int t1, std::vector<std::vector<std::int16_t>> codes) {
+  RatioExpressionTable x;
+  x.t1 = static_cast<std::int16_t>(t1);
+  x.t2 = static_cast<std::int16_t>(codes.size());
+  for (std::size_t t = 0; t < codes.size(); ++t)
+    for (std::size_t p = 0; p < codes[t].size(); ++p)
+      x.code[static_cast<long>(t + 1)][static_cast<long>(p + 1)] = codes[t][p];
+  return x;
+}
+
+TEST(RatioExpression, TextCleanUp) {
+  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'd', ' ', -3.0f},
+                                 {'d', 'X', 'a', ' ', -2.5f}});
+  struct Case {
+    int t1;
+    std::vector<std::vector<std::int16_t>> codes;
+    const char* text;
+  } cases[] = {
+      // +x and -y(1-z) over +1 and -x
+      {2, {{2, 1, 1}, {1, 2, 3}, {1, 1, 4}, {2, 1, 4}}, "(x+y(z-1))/(1-x)"},
+      // -x(1-y) over +z
+      {1, {{-2, 3, 4}, {4, 4, 2}}, "x(y-1)/z"},
+      // +x over -1
+      {1, {{2, 4, 4}, {1, 4, 4}}, "-x"},
+      // +x over +1: the denominator goes
+      {1, {{2, 4, 4}, {4, 4, 4}}, "x"},
+      // two letters in the denominator stay under their parentheses
+      {1, {{2, 4, 4}, {4, 2, 2}}, "x/(yz)"},
+      // -(1-x) alone in the denominator loses its outer parentheses
+      {1, {{4, 2, 4}, {-3, 4, 4}}, "y/(x-1)"},
+      // +(1-x) alone: two pairs of parentheses, the outer one goes
+      {1, {{4, 2, 4}, {3, 4, 4}}, "y/(1-x)"},
+      // -x over -y: both signs cancel
+      {1, {{-2, 4, 4}, {-4, 2, 4}}, "+x/y"},
+  };
+  for (const Case& c : cases) {
+    RatioExpressionTable x = tableOf(c.t1, c.codes);
+    RatioExpressionText text;
+    writeExpressionText(text, x, t);
+    EXPECT_EQ(textOf(text), c.text);
+  }
+}
+
+TEST(RatioExpression, TooLongTextLeavesTheOldOne) {
+  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'd', ' ', -3.0f},
+                                 {'d', 'X', 'a', ' ', -2.5f}, {'a', 'c', 'e', ' ', -2.0f},
+                                 {'e', 'f', 'g', ' ', -2.0f}, {'g', 'h', 'O', ' ', -2.0f},
+                                 {'h', 'c', 'X', ' ', -2.0f}, {'f', 'X', 'b', ' ', -2.0f}});
+  RatioExpressionTable x;
+  x.t1 = 12;
+  x.t2 = 25;
+  for (int term = 1; term <= 25; ++term)
+    for (int p = 1; p <= 8; ++p) x.code[term][p] = 3;  // 40 characters a term
+  RatioExpressionText text;
+  text.text[1] = 'q';
+  text.length = 1;
+  writeExpressionText(text, x, t);
+  EXPECT_EQ(text.length, -2);
+  EXPECT_EQ(text.text[1], 'q');
+}
+
+// Multi-speed schemes: for every element set that determines a ratio, the expression,
+// the speed solution and the ideal torque solution agree.
+struct SchemeCase {
+  const char* name;
+  std::vector<GridSlot> slots;
+  int dof;
+  int modes;  // element sets with a determined ratio, at least
+};
+
+void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
+
+class RealSchemes : public ::testing::TestWithParam<SchemeCase> {};
+
+TEST_P(RealSchemes, ExpressionSpeedsAndTorquesAgree) {
+  const SchemeCase& sc = GetParam();
+  SchemeEntry entry = initialSchemeEntry();
+  SchemeTopology t = initialSchemeTopology();
+  {
+    // topologyOf takes an initializer list; build the same way from the vector.
+    entry = gridOf({});
+    int s = 0;
+    for (const GridSlot& slot : sc.slots) {
+      ++s;
+      entry.gridFirstLink[s] = slot.first;
+      entry.gridSecondLink[s] = slot.second;
+      entry.gridCarrier[s] = slot.carrier;
+      entry.gridClutch[s] = slot.clutch;
+      entry.parameterK[s] = slot.k;
+      entry.efficiency[s] = 1.0f;
+    }
+    buildTopology(entry, t);
+    handOverToStudy(entry, t);
+  }
+  ASSERT_EQ(t.dof, sc.dof);
+  const std::int16_t n = t.engagedPerMode;
+  OneBased<std::int16_t, 4> c{};
+  for (int i = 1; i <= n; ++i) c[i] = static_cast<std::int16_t>(i);
+  RatioExpressionTable x;
+  SolverMatrix a{};
+  SolverVector b{};
+  int checked = 0;
+  std::int16_t done = 0;
+  do {
+    bool holdsInputOrOutput = false;
+    for (int i = 1; i <= n; ++i) holdsInputOrOutput |= c[i] <= 2;
+    buildRatioExpression(x, t, c, n, 1, 2);
+    ASSERT_GE(x.t1, 0);
+    ASSERT_GE(x.t2, 0);
+    if (!holdsInputOrOutput && x.t1 > 0 && x.t2 > 0) {
+      const float ratio = evaluateRatioExpression(x, t.mechanismCount, t.mechanismK, x.t1, x.t2);
+      float numerator = 0.0f;
+      for (int term = 1; term <= x.t1; ++term)
+        numerator += evaluateExpressionTerm(x, t.mechanismCount, t.mechanismK, static_cast<std::int16_t>(term));
+      if (ratio > -888.0f && std::fabs(numerator) > 1e-3f) {
+        const float tolerance = 2e-4f * std::fmax(1.0f, std::fabs(ratio));
+        ASSERT_EQ(solveModeSpeeds(t.elementCount, 1, t.mechanismElements, t.mechanismCount, n, c,
+                                  t.mechanismK, a, b), 0);
+        EXPECT_NEAR(b[1], 1.0f, 1e-5f);
+        EXPECT_NEAR(ratio, b[1] / b[2], tolerance);
+        std::int16_t direction = 1;
+        ASSERT_EQ(solveModeTorques(t.elementCount, 1, 2, t.mechanismElements, t.mechanismCount,
+                                   n, c, t.mechanismK, a, b, direction), 0);
+        const float u = b[t.elementCount];
+        EXPECT_NEAR(u, ratio, tolerance);  // power in = power out
+        // Efficiency 1 everywhere leaves the parameters as they are.
+        OneBased<float, MAX_SLOTS> kIdeal = t.mechanismK;
+        for (int p = 1; p <= t.mechanismCount; ++p)
+          if (kIdeal[p] != 1.0f) kIdeal[p] = std::pow(t.mechanismEfficiency[p], 1.0f) * kIdeal[p];
+        EXPECT_NEAR(evaluateRatioExpression(x, t.mechanismCount, kIdeal, x.t1, x.t2) / u, 1.0f, 2e-4f);
+        ++checked;
+      }
+    }
+    nextCombination(t.elementCount, n, c, done);
+  } while (!done);
+  EXPECT_GE(checked, sc.modes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RealSchemes,
+    ::testing::Values(
+        SchemeCase{"SimpleRow", {{'O', 'a', 'X', ' ', -2.0f}}, 2, 1},
+        // Simpson gear set: common sun a, front ring O, front carrier = rear ring = X.
+        SchemeCase{"Simpson", {{'a', 'O', 'X', ' ', -2.6f}, {'a', 'X', 'b', ' ', -2.2f}}, 2, 2},
+        // Two rows in series plus a clutch that locks the second row.
+        SchemeCase{"TwoRowsClutch",
+                   {{'O', 'a', 'b', ' ', -2.2f}, {'b', 'c', 'X', ' ', -1.8f}, {' ', 'c', 'X', '1', 0.0f}},
+                   3, 2},
+        // Positive k (double-planet rows) mixed with simple rows.
+        SchemeCase{"PositiveK",
+                   {{'O', 'a', 'b', ' ', 2.5f}, {'b', 'c', 'X', ' ', -3.0f}, {'c', 'd', 'e', ' ', 1.6f},
+                    {' ', 'O', 'c', '1', 0.0f}, {' ', 'a', 'e', '2', 0.0f}},
+                   4, 17},
+        SchemeCase{"FiveDof",
+                   {{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'X', ' ', -2.4f}, {'c', 'd', 'e', ' ', 2.2f},
+                    {'e', 'f', 'g', ' ', -3.1f}, {' ', 'O', 'g', '1', 0.0f}, {' ', 'a', 'X', '2', 0.0f}},
+                   5, 35}),
+    [](const ::testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
