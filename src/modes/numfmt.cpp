@@ -30,7 +30,8 @@ ExactDecimal exactDecimal(float x) {
   char buf[256];
   std::snprintf(buf, sizeof buf, "%.150f", std::fabs(static_cast<double>(x)));
   std::string s(buf);
-  auto dot = s.find('.');
+  // The radix character follows the C library's locale; it is whatever is not a digit.
+  auto dot = s.find_first_not_of("0123456789");
   return {s.substr(0, dot), s.substr(dot + 1)};
 }
 

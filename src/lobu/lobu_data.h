@@ -1,0 +1,88 @@
+// The records of lobu: one data set as the user gives it (DesignData), the variants a
+// search finds (VariantTable), and the fixed limits both sides share.
+//
+// Texts are code-page-866 bytes; numbers are 16-bit integers and single-precision reals,
+// so that the search rounds exactly as the original program did.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace lobu {
+
+inline constexpr float K_ABS_MIN = 1.2f;
+inline constexpr float K_ABS_MAX = 6.0f;
+inline constexpr float DELK_MAX = 0.5f;
+inline constexpr int MAX_VARIANTS = 10;
+inline constexpr int MAX_PLANET_COUNTS = 5;
+inline constexpr int NAME_WIDTH = 40;
+inline constexpr int FILE_NAME_WIDTH = 12;
+
+// Fixed table indexed from 1; an index outside it is a programming error and stops the
+// program rather than run over the table.
+template <typename T, int N>
+struct Table1 {
+  std::array<T, N> items{};
+  T& operator[](int i) {
+    check(i);
+    return items[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator[](int i) const {
+    check(i);
+    return items[static_cast<std::size_t>(i - 1)];
+  }
+  static void check(int i) {
+    if (i < 1 || i > N) {
+      std::fprintf(stderr, "lobu: index %d outside 1..%d\n", i, N);
+      std::abort();
+    }
+  }
+};
+
+struct DesignData {
+  std::string NAME;  // always NAME_WIDTH bytes, blank-padded
+  std::int16_t NRAD = 1;
+  float M = 5.0f;
+  float K = -1.93f;
+  float DELK = 0.1f;
+  float DF1MIN = 100.0f;
+  float DF2MAX = 370.0f;
+  float DF4MIN = 0.0f;
+  float AKX = 0.6f;
+  float DELTA = 30.0f;
+  float EMIN = 1.2f;
+  float ALFA = 20.0f;  // degrees
+  float HA = 1.0f;
+  float CF = 0.25f;
+};
+
+// The built-in data set of the control example (its name is set by the dialogue).
+DesignData controlExample();
+
+// A text cut or blank-padded to exactly `width` bytes.
+std::string fixedWidth(std::string text, int width);
+
+struct ToothVariant {
+  std::int16_t N = 0;
+  std::int16_t Z1 = 0, Z4 = 0, Z2 = 0;
+  float DF1 = 0, DF4 = 0, DF2 = 0;
+  float K = 0;
+  float X1 = 0, X4 = 0, X2 = 0;
+  float DA1 = 0, DA4 = 0, DA2 = 0;
+  float DK = 0;
+  float E14 = 0, E42 = 0;
+  float ALW14 = 0, AW = 0, ALW2 = 0;
+  std::int16_t lamCount = 0;
+  Table1<std::int16_t, MAX_PLANET_COUNTS> LAM;
+};
+
+struct VariantTable {
+  std::int16_t count = 0;
+  bool stored = false;  // at least one variant was stored by the last search
+  Table1<ToothVariant, MAX_VARIANTS> variants;
+};
+
+}  // namespace lobu

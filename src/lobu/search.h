@@ -1,0 +1,56 @@
+// The tooth-number search: from one confirmed DesignData to the VariantTable, or to the
+// diagnosis of the limit that let no variant through. No input or output happens here;
+// the dialogue prints what comes back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lobu/lobu_data.h"
+
+namespace lobu {
+
+inline constexpr int ZMIN = 9;
+inline constexpr float RING_RANGE_FACTOR = 0.9f;
+inline constexpr float MIN_TIP_THICKNESS_FACTOR = 0.4f;
+inline constexpr float SHIFT_STEP = 0.05f;
+inline constexpr float COS_LIMIT = 0.999f;
+inline constexpr float PI = 3.14159f;
+// Newton steps (restarts included) allowed to workingPressureAngle before it gives up.
+inline constexpr int PRESSURE_ANGLE_STEP_LIMIT = 500;
+// Tooth numbers are 16-bit integers.
+inline constexpr float TOOTH_NUMBER_LIMIT = 32767.0f;
+
+// The bounds the failure report quotes, as the search left them.
+struct SearchBounds {
+  float kmax = 0, kmin = 0;
+  int z1lo = 0;
+};
+
+struct SearchOutcome {
+  VariantTable table;
+  std::int16_t diagnosis = 1;  // 1..4; meaningful when the table is empty
+  SearchBounds bounds;
+};
+
+// Reasons a data set cannot be searched at all (a formula would be undefined). Empty
+// when the search can run; otherwise the lines of the message, code page 866.
+std::vector<std::string> searchObstacles(const DesignData& data);
+
+// Runs the search on `data`, which must have no searchObstacles. K of `data` is negative
+// afterwards; sizesChangeFlag is set when a variant was stored.
+SearchOutcome searchToothNumbers(DesignData& data, bool& sizesChangeFlag);
+
+// Working pressure angle (radians) for inv(aw) = 2(x1+x4)tan(a)/(z1+z4) + inv(a), by
+// Newton's method with restarts. nullopt when it does not settle within
+// PRESSURE_ANGLE_STEP_LIMIT steps.
+std::optional<float> workingPressureAngle(float z1, float z4, float x1, float x4, float tanAlpha,
+                                          float invAlpha);
+
+// The failure report of a search that stored nothing, line by line (code page 866).
+std::vector<std::string> reportNoVariants(std::int16_t diagnosis, const DesignData& data,
+                                          const SearchBounds& bounds);
+
+}  // namespace lobu
