@@ -1,6 +1,6 @@
 // Files and directories over the POSIX calls: the program's scheme files (fixed
 // records), its result files and resource reads, its DATA and RESULTS folders and the
-// file lists of its dialogs. Failures come back as values; errno is not consulted.
+// file lists of its dialogs. Failures come back as values, never as exceptions.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -104,6 +105,8 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 bool writeFileAtomic(const std::string& path, std::string_view bytes) {
   std::string temp = path + ".tmp" + std::to_string(getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0)  // left by a run that died
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
   if (fd < 0) return false;
   bool ok = true;
   std::size_t done = 0;

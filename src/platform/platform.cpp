@@ -415,13 +415,13 @@ void Platform::applyEvent(const InputEvent& e) {
       writeSnapshot(e.name);
       break;
     case InputEvent::Kind::Close:
-      if (tracing()) traceLine("event close");
       requestClose();
       break;
   }
 }
 
 void Platform::requestClose() {
+  if (tracing()) traceLine("event close");
   closeRequested_ = true;
   if (closeHandler_) {
     closeHandler_();

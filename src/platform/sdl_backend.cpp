@@ -34,9 +34,14 @@ class SdlPlatform final : public Platform {
       error = std::string("cannot start SDL: ") + SDL_GetError();
       return false;
     }
+    // Twice the size when the screen has room for it, else the picture as it is.
+    int scale = kScale;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+        (usable.w < SCREEN_WIDTH * kScale || usable.h < SCREEN_HEIGHT * kScale))
+      scale = 1;
     window_ = SDL_CreateWindow("vesk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               SCREEN_WIDTH * kScale, SCREEN_HEIGHT * kScale,
-                               SDL_WINDOW_RESIZABLE);
+                               SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
       error = std::string("cannot open the window: ") + SDL_GetError();
       return false;
