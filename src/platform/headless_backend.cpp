@@ -171,11 +171,15 @@ class HeadlessPlatform final : public Platform {
   void waitForInput(int timeoutMs) override {
     if (frameChanged()) present();
     clockMs_ += timeoutMs;
-    // Typed keys are given a chance to be read before the next line acts, so a click
+    // A line acts only once the program has settled into waiting (it has polled and
+    // found nothing several times), so it meets the screen the previous line led to,
+    // as a person would. Typed keys are given a further chance to be read, so a click
     // after a `type` line does not overtake the text; a program that reads no keys
     // only delays the script a little.
-    if (pendingKeys() > 0 && ++heldBack_ < 100) return;
-    heldBack_ = 0;
+    ++idlePolls_;
+    if (idlePolls_ < kSettlePolls) return;
+    if (pendingKeys() > 0 && idlePolls_ < kSettlePolls + 100) return;
+    idlePolls_ = 0;
     if (next_ < lines_.size()) {
       for (const auto& e : lines_[next_]) pushEvent(e);
       ++next_;
@@ -206,7 +210,8 @@ class HeadlessPlatform final : public Platform {
  private:
   std::vector<std::vector<InputEvent>> lines_;
   std::size_t next_ = 0;
-  int heldBack_ = 0;
+  static constexpr int kSettlePolls = 20;
+  int idlePolls_ = 0;
   int closeRequests_ = 0;
   long long clockMs_ = 0;
 };

@@ -37,6 +37,16 @@ struct Scripted {
   }
   Platform& operator*() { return *p; }
   Platform* operator->() { return p.get(); }
+
+  // Polls until one more event has been applied (each leaves a trace line); the state
+  // the applying poll saw.
+  MouseState applyOne() {
+    std::size_t before = trace.size();
+    MouseState m{};
+    for (int i = 0; i < 10000 && trace.size() == before; ++i) m = p->mouseState();
+    EXPECT_GT(trace.size(), before) << "no event came";
+    return m;
+  }
 };
 
 // ---- extended memory ----------------------------------------------------------------
@@ -216,12 +226,14 @@ TEST(Picture, TextPageIsKept) {
 TEST(Mouse, EventsAreAppliedOneAtATime) {
   Scripted s("click 40 64\n");
   EXPECT_EQ(s->mouseReset(), 2);
-  MouseState a = s->mouseState();
+  MouseState a = s.applyOne();
   EXPECT_EQ(a.x, 40);
   EXPECT_EQ(a.y, 64);
   EXPECT_EQ(a.buttons, 0);
+  // The rest of the line follows poll by poll.
   EXPECT_EQ(s->mouseState().buttons, 1);
   EXPECT_EQ(s->mouseState().buttons, 0);
+  EXPECT_EQ(s.trace.size(), 3u);
   EXPECT_EQ(s.closes, 0);
 }
 
@@ -230,17 +242,17 @@ TEST(Mouse, RangesConfineThePointer) {
   s->mouseReset();
   s->mouseSetXRange(200, 100);  // either order
   s->mouseSetYRange(250, 350);
-  MouseState m = s->mouseState();
+  MouseState m = s.applyOne();
   EXPECT_EQ(m.x, 100);
   EXPECT_EQ(m.y, 250);
-  m = s->mouseState();
+  m = s.applyOne();
   EXPECT_EQ(m.x, 200);
   EXPECT_EQ(m.y, 350);
-  m = s->mouseState();
+  m = s.applyOne();
   EXPECT_EQ(m.x, 150);
   EXPECT_EQ(m.y, 300);
   s->mouseSetPosition(0, 479);
-  m = s->mouseState();  // the script is used up: the close request arrives too
+  m = s->mouseState();
   EXPECT_EQ(m.x, 100);
   EXPECT_EQ(m.y, 350);
   // A narrower range pulls the pointer in at once.
@@ -253,9 +265,9 @@ TEST(Mouse, RangesConfineThePointer) {
 TEST(Mouse, PressAndReleaseCountsSinceTheLastQuery) {
   Scripted s("click 40 64\nclick 50 70\nrclick 1 2\ndown left\ndown left\n");
   s->mouseReset();
-  for (int i = 0; i < 10; ++i) s->mouseState();
+  while (s.trace.size() < 11) s.applyOne();  // every event of the script
   EXPECT_EQ(s.closes, 0);
-  ButtonCount left = s->mousePresses(MouseButton::Left);  // applies the second `down left`
+  ButtonCount left = s->mousePresses(MouseButton::Left);
   EXPECT_EQ(left.count, 3);  // a press of a held button is no press
   EXPECT_EQ(left.x, 1);
   EXPECT_EQ(left.y, 2);
@@ -328,17 +340,18 @@ TEST(Clock, VirtualTimeCostsNothing) {
   s->delayTicks(1820);
   EXPECT_NEAR(static_cast<double>(s->ticks() - t0), 1820.0, 1.0);
   std::uint32_t t1 = s->ticks();
-  s->mouseState();  // applies the wait
-  EXPECT_NEAR(static_cast<double>(s->ticks() - t1), 182.0, 1.0);
+  s.applyOne();  // idle polls cost a little virtual time, the wait its ticks
+  EXPECT_GE(s->ticks() - t1, 182u);
+  EXPECT_LE(s->ticks() - t1, 190u);
 }
 
 // ---- scripts ------------------------------------------------------------------------
 
 TEST(Script, UsedUpScriptAsksTheProgramToClose) {
   Scripted s("# a comment\n\nmove 5 5\n");
-  s->mouseState();
+  s.applyOne();
   EXPECT_FALSE(s->closeRequested());
-  s->mouseState();
+  s.applyOne();
   EXPECT_TRUE(s->closeRequested());
   EXPECT_EQ(s.closes, 1);
   EXPECT_EQ(s.trace.back(), "event close");
@@ -350,7 +363,7 @@ TEST(Script, InterruptIsACloseRequest) {
   std::raise(SIGTERM);
   s->mouseState();
   EXPECT_EQ(s.closes, 1);
-  EXPECT_EQ(s->mouseState().x, 1);  // the script goes on if the program does
+  EXPECT_EQ(s.applyOne().x, 1);  // the script goes on if the program does
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 }
@@ -448,7 +461,7 @@ TEST(Snapshot, PngOfTheScreenWithoutThePointer) {
   s->mouseReset();
   s->mouseShow();
   s->mouseSetPosition(100, 100);
-  s->mouseState();
+  s.applyOne();
 
   auto path = (dir / "picture.png").string();
   std::FILE* f = std::fopen(path.c_str(), "rb");
