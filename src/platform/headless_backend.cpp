@@ -216,8 +216,6 @@ class HeadlessPlatform final : public Platform {
   long long clockMs_ = 0;
 };
 
-}  // namespace
-
 // Checks the whole script; the events of each line, or false with the first fault.
 bool parseScript(std::string_view text, std::vector<std::vector<InputEvent>>& lines,
                  std::string& error) {
@@ -242,6 +240,8 @@ bool parseScript(std::string_view text, std::vector<std::vector<InputEvent>>& li
   }
   return true;
 }
+
+}  // namespace
 
 std::unique_ptr<Platform> createHeadless(std::string_view scriptText, std::string& error,
                                          std::string snapshotDir,

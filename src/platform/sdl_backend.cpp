@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -62,6 +63,9 @@ class SdlPlatform final : public Platform {
       error = std::string("cannot make the screen texture: ") + SDL_GetError();
       return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    displayless_ = driver != nullptr && (std::strcmp(driver, "dummy") == 0 ||
+                                         std::strcmp(driver, "offscreen") == 0);
     SDL_ShowCursor(SDL_DISABLE);  // the pointer is drawn into the frame
     SDL_StartTextInput();
     frame_.resize(static_cast<std::size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
@@ -84,7 +88,7 @@ class SdlPlatform final : public Platform {
   void waitForInput(int timeoutMs) override {
     if (frameChanged()) present();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeoutMs) == 0) return;
+    if (!waitEvent(e, timeoutMs)) return;
     translate(e);
     while (SDL_PollEvent(&e)) translate(e);
   }
@@ -105,7 +109,7 @@ class SdlPlatform final : public Platform {
                       .count();
       if (left <= 0) break;
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(left, 100))) != 0) {
+      if (waitEvent(e, static_cast<int>(std::min<long long>(left, 100)))) {
         translate(e);
         while (SDL_PollEvent(&e)) translate(e);
       }
@@ -114,6 +118,16 @@ class SdlPlatform final : public Platform {
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  // Drivers without a display have no way to wait for an event, and SDL would poll
+  // them every millisecond; nothing can arrive there but what we push, so one sleep
+  // does.
+  bool waitEvent(SDL_Event& e, int timeoutMs) {
+    if (!displayless_) return SDL_WaitEventTimeout(&e, timeoutMs) != 0;
+    if (SDL_PollEvent(&e)) return true;
+    SDL_Delay(static_cast<Uint32>(timeoutMs));
+    return SDL_PollEvent(&e) != 0;
+  }
 
   void pushMove(int x, int y) {
     InputEvent m;
@@ -222,6 +236,7 @@ class SdlPlatform final : public Platform {
   SDL_Texture* texture_ = nullptr;
   std::vector<std::uint32_t> frame_;
   Clock::time_point start_;
+  bool displayless_ = false;
 };
 
 }  // namespace
