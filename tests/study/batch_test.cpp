@@ -1,0 +1,166 @@
+// vesk --report run as the real executable on scheme files written by the tests.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "scheme/scheme_files.h"
+#include "screen/cp866.h"
+#include "study_fixture.h"
+
+using namespace study_test;
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string tempDir() {
+  static const std::string dir = [] {
+    std::string d = testing::TempDir() + "study_batch_" + std::to_string(::getpid()) + "/";
+    platform::makeDirectory(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Run vesk(const std::string& arguments, const std::string& environment = "") {
+  const std::string out = tempDir() + "stdout", err = tempDir() + "stderr";
+  const std::string cmd = environment + " " + quote(VESK_EXECUTABLE) + " " + arguments + " >" +
+                          quote(out) + " 2>" + quote(err);
+  Run r;
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = platform::readWholeFile(out).value_or("");
+  r.err = platform::readWholeFile(err).value_or("");
+  return r;
+}
+
+std::string writeScheme(const Scheme& s, const std::string& name, SchemeFileForm form = SchemeFileForm::User) {
+  const std::string path = tempDir() + name;
+  EXPECT_TRUE(platform::writeFileAtomic(path, encodeSchemeFile(s.entry, s.topology, form)));
+  return path;
+}
+
+std::string schemeWithSlot1(float k, float efficiency) {
+  Scheme s = makeScheme({planetary(1, 'O', 'a', 'X', k, efficiency)});
+  return writeScheme(s, "one.dat");
+}
+
+}  // namespace
+
+TEST(ReportCommand, SimpsonGoldenReport) {
+  Scheme simpson = simpsonThreeSpeed();
+  for (int i = 1; i <= 22; ++i) simpson.entry.title[i] = "Simpson, k = -2, -2   "[i - 1];
+  const Run r = vesk(quote(writeScheme(simpson, "simpson.dat", SchemeFileForm::Current)));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string golden = std::string(STUDY_GOLDEN_DIR) + "/simpson_report.txt";
+  const auto expected = platform::readWholeFile(golden);
+  if (!expected || *expected != r.out) {
+    platform::writeFileAtomic(golden + ".actual", r.out);
+    FAIL() << "the report differs from " << golden << "; see " << golden << ".actual";
+  }
+}
+
+TEST(ReportCommand, OutFileIsAResultFile) {
+  const std::string file = tempDir() + "result.txt";
+  const Run r = vesk(quote(writeScheme(ravigneauxFourSpeed(), "rav.dat")) + " --elements 'b c C1 C2 C3' --out " +
+                     quote(file));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto bytes = platform::readWholeFile(file);
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size() % 82, 0u);
+  std::istringstream printed(r.out);
+  std::string line;
+  std::size_t at = 0;
+  int lines = 0;
+  while (std::getline(printed, line)) {
+    ASSERT_LT(at + 82, bytes->size() + 1);
+    const std::string record = bytes->substr(at, 82);
+    EXPECT_EQ(record.substr(80), "\r\n");
+    std::string text = cp866::toUtf8(record.substr(0, 80));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    EXPECT_EQ(text, line);
+    at += 82;
+    ++lines;
+  }
+  EXPECT_EQ(at, bytes->size());
+  EXPECT_GT(lines, 40);
+}
+
+TEST(ReportCommand, SchemeFaultsAndReplacedEfficiencies) {
+  Run r = vesk(quote(schemeWithSlot1(1.005f, 0.97f)));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Параметр  x  отличается  от"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1.0 или 0.0 менее, чем на 0.01"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  r = vesk(quote(schemeWithSlot1(-2.0f, 0.0f)));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Внутренний КПД механизма  x"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Внутренний КПД   0.980"), std::string::npos);
+}
+
+TEST(ReportCommand, ElementListErrors) {
+  const std::string simpson = quote(writeScheme(simpsonThreeSpeed(), "simpson2.dat"));
+  Run r = vesk(simpson + " --elements 'b X'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Имя X недопустимо"), std::string::npos) << r.err;
+  r = vesk(simpson + " --elements 'b'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Число тормозов и муфт"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("недопустимо мало"), std::string::npos) << r.err;
+  // Blanks are optional.
+  r = vesk(simpson + " --elements bC1C2");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(ReportCommand, TooManyModes) {
+  const Run r = vesk(quote(writeScheme(fiveDofChain(), "five.dat")));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("modes"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("at most 25"), std::string::npos) << r.err;
+}
+
+TEST(ReportCommand, ArgumentsAndFiles) {
+  EXPECT_EQ(vesk("").status, 1);
+  Run r = vesk("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--elements"), std::string::npos);
+  r = vesk(quote(tempDir() + "missing.dat"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("missing.dat"), std::string::npos);
+  const std::string shortFile = tempDir() + "short.dat";
+  platform::writeFileAtomic(shortFile, std::string(100, '\0'));
+  r = vesk(quote(shortFile));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("short.dat"), std::string::npos);
+  const std::string simpson = quote(writeScheme(simpsonThreeSpeed(), "simpson3.dat"));
+  EXPECT_EQ(vesk(simpson + " --bogus").status, 1);
+  EXPECT_EQ(vesk(simpson + " --elements").status, 1);
+  EXPECT_EQ(vesk(simpson + " " + simpson).status, 1);
+  r = vesk(simpson + " --out " + quote(tempDir() + "no/such/dir/file.txt"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("file.txt"), std::string::npos);
+}
+
+TEST(ReportCommand, ExtendedMemoryStop) {
+  const Run r = vesk(quote(writeScheme(simpsonThreeSpeed(), "simpson4.dat")), "VESK_XMS_KB=20");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, " w5_1\n");
+  EXPECT_EQ(r.out, "");
+}

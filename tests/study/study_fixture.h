@@ -1,0 +1,75 @@
+// Schemes for the study tests, built the way the scheme screen builds them: grid cells,
+// k and efficiency per slot, then the derivation and the hand-over to the study.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "analysis/mode_analysis.h"
+#include "analysis/result_report.h"
+#include "modes/mode_table.h"
+#include "platform/platform.h"
+#include "scheme/scheme_model.h"
+
+namespace study_test {
+
+// One slot: a planetary mechanism (first = I link, second = II link, carrier) or, with a
+// clutch letter, a clutch mechanism (carrier = its I link, second = its II link).
+struct Slot {
+  int slot;
+  char first;
+  char second;
+  char carrier;
+  char clutch;
+  float k;
+  float efficiency;
+};
+
+inline Slot planetary(int slot, char first, char second, char carrier, float k, float eta = 0.97f) {
+  return {slot, first, second, carrier, BLANK, k, eta};
+}
+inline Slot clutch(int slot, char link1, char link2, char letter) {
+  return {slot, BLANK, link2, link1, letter, 1.0f, 0.0f};
+}
+
+struct Scheme {
+  SchemeEntry entry = initialSchemeEntry();
+  SchemeTopology topology = initialSchemeTopology();
+  std::int16_t element(char letter) const { return findElement(topology, letter); }
+};
+
+Scheme makeScheme(std::initializer_list<Slot> slots);
+Scheme makeScheme(const std::vector<Slot>& slots);
+
+// Real gear sets.
+Scheme simpsonThreeSpeed();     // 2 sets, 2 clutches: dof 3
+Scheme ravigneauxFourSpeed();   // Ravigneaux set (k < 0 and k > 0), 3 clutches: dof 3
+Scheme lepelletierSixSpeed();   // simple set + Ravigneaux, 3 clutches, sun held by brake h: dof 4
+Scheme fourSetEightSpeed();     // 4 sets, 3 clutches, 11 elements: dof 4
+Scheme fiveDofChain();          // 3 sets, 2 clutches: dof 5
+
+// The study of a scheme as the batch front end runs it: enumeration over `letters`
+// (default: all but O and X), every variant marked in display order, analysis.
+struct Study {
+  Scheme scheme;
+  ModeTable table{};
+  SortedOrder sortedOrder{};
+  ModeMarks marks{};
+  int marked = 0;
+  platform::ExtendedMemory xms{16384, true};
+  AnalysisResults results{};
+  ResultReportStore report{};
+  AnalysisOutcome outcome = AnalysisOutcome::NoMarkedModes;
+  std::vector<std::string> raw;    // the report lines as stored: 80 bytes, code page 866
+  std::vector<std::string> lines;  // UTF-8, trailing blanks trimmed
+};
+
+void enumerateAll(Study& s, const std::string& cp866Letters = "");
+void markAll(Study& s);
+void analyse(Study& s);
+Study studyOf(const Scheme& scheme, const std::string& cp866Letters = "");
+
+std::string trimmed(const std::string& cp866Line);  // UTF-8
+
+}  // namespace study_test
