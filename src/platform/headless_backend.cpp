@@ -3,6 +3,16 @@
 // stops half-way on a typing error; then each idle wait of the program hands in the
 // events of the next script line, and a used-up script asks the program to close, as
 // the window's close button would.
+//
+// Script lines (UTF-8; blank lines and lines whose first word starts with # are skipped):
+//   move X Y            pointer to (X, Y), 0..639 and 0..479, kept inside the ranges
+//   down left|right     press a button;   up left|right   release it
+//   click X Y           move, press and release the left button; rclick X Y the right
+//   key NAME            Enter Esc Tab Backspace Del Up Down Left Right Home End PgUp PgDn
+//                       F8 F10
+//   type TEXT           each character of TEXT (the rest of the line after one blank)
+//   wait TICKS          virtual time passes (18.2 ticks a second)
+//   snap NAME           the screen, without the pointer, as DIR/NAME.png
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>

@@ -423,8 +423,13 @@ void Platform::applyEvent(const InputEvent& e) {
 void Platform::requestClose() {
   if (tracing()) traceLine("event close");
   closeRequested_ = true;
+  // The handler's exit path may poll (it waits for the buttons to be let go); a
+  // second close request meanwhile must not start it again from inside.
+  if (inCloseHandler_) return;
   if (closeHandler_) {
+    inCloseHandler_ = true;
     closeHandler_();
+    inCloseHandler_ = false;
     return;
   }
   std::fflush(nullptr);

@@ -268,6 +268,7 @@ class Platform {
   ExtendedMemory xms_;
   std::function<void()> closeHandler_;
   bool closeRequested_ = false;
+  bool inCloseHandler_ = false;
   std::function<void(std::string_view)> trace_;
   std::string snapDir_ = ".";
   MouseState shownMouse_{-1, -1, -1};  // pointer as last presented (buttons: visibility)

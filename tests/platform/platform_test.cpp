@@ -357,6 +357,20 @@ TEST(Script, UsedUpScriptAsksTheProgramToClose) {
   EXPECT_EQ(s.trace.back(), "event close");
 }
 
+TEST(Script, CloseHandlerThatPollsIsNotStartedAgain) {
+  Scripted s("");
+  int runs = 0;
+  s->setCloseHandler([&] {
+    ++runs;
+    for (int i = 0; i < 200; ++i) s->mouseState();  // meets further close requests
+  });
+  while (!s->closeRequested()) s->mouseState();
+  EXPECT_EQ(runs, 1);
+  std::size_t closes = 0;
+  for (const auto& line : s.trace) closes += line == "event close";
+  EXPECT_GT(closes, 1u);
+}
+
 TEST(Script, InterruptIsACloseRequest) {
   Scripted s("move 1 1\nmove 2 2\n");
   Platform::installSignalHandlers();
