@@ -9,20 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "modes/mode_table.h"
 #include "platform/platform.h"
 #include "scheme/one_based.h"
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
-
-inline constexpr int MENU_PICTURE_BYTES = 1600;
-inline constexpr int MAX_MARKED_ROWS = 25;
-inline constexpr int MAX_MARKED_VARIANTS = 10;
-
-// Offsets of the four button pictures inside menuPictures.
-inline constexpr int MAIN_BUTTON_RELEASED = 0;     // 32 x 32, plane by plane, 512 bytes
-inline constexpr int MAIN_BUTTON_PRESSED = 512;
-inline constexpr int SCHEME_BUTTON_RELEASED = 1024;  // 24 x 24, plane by plane, 288 bytes
-inline constexpr int SCHEME_BUTTON_PRESSED = 1312;
+#include "shell/resource_layout.h"
 
 struct VeskState {
   SchemeEntry entry = initialSchemeEntry();
@@ -31,9 +23,11 @@ struct VeskState {
   std::string programDirectory;  // where vesk and vesk.res lie
   std::string workingDirectory;  // the current directory at start; DATA and RESULTS under it
 
-  // The marks of the equivalent-mode table: modeMarks[i][v] = v when variant v of display
-  // row i is selected. Cleared at start.
-  OneBased<OneBased<std::int16_t, MAX_MARKED_VARIANTS>, MAX_MARKED_ROWS> modeMarks{};
+  // The recorded operating modes and the marks of the equivalent-mode table
+  // (modeMarks[i][v] = v when variant v of display row i is selected); both cleared at
+  // start and each time the study menu opens.
+  ModeTable modeTable{};
+  ModeMarks modeMarks{};
   // 1: the dialogs and page viewers speak Russian. Nothing changes it after start.
   std::int16_t languageFlag = 1;
 
@@ -41,8 +35,11 @@ struct VeskState {
   std::uint16_t planarityBlockA = 0;
   std::uint16_t planarityBlockB = 0;
 
-  // The released and pressed faces of the main-menu and scheme-menu buttons.
-  std::array<std::uint8_t, MENU_PICTURE_BYTES> menuPictures{};
+  // The released and pressed faces of the main-menu and scheme-menu buttons, at the
+  // offsets resources::MAIN_RELEASED_AT and so on.
+  std::array<std::uint8_t, resources::MENU_PICTURES_BYTES> menuPictures{};
+  // Where the resource file lies: programDirectory + "vesk.res".
+  std::string resourceFile;
 
   std::array<std::uint8_t, platform::TEXT_PAGE_BYTES> savedTextScreen{};
 

@@ -1,0 +1,18 @@
+// The whole interactive run of vesk: start-up, the main menu and the way out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "shell/state.h"
+
+// The run on `state` (tests look at it afterwards). Returns the exit status: 0 after the
+// exit sequence (the "Выход" item, the window closed, SIGTERM or the end of a script),
+// 1 when the start-up stops (resource file missing, extended memory refused).
+int runShell(platform::Platform& p, const std::string& argv0, VeskState& state);
+
+// The three boxes of the extended-memory checks, printed in text mode before the stop;
+// they differ only in the blanks around "с", which tell the failed step.
+enum class XmsFailure { NoDriver, BlockA, BlockB };
+std::string_view xmsFailureLine(XmsFailure failure);
