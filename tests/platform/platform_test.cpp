@@ -432,6 +432,35 @@ TEST(Script, CreatePlatformReportsAMissingScript) {
   EXPECT_NE(error.find("/nonexistent/script.txt"), std::string::npos);
 }
 
+TEST(Script, CommandLineRunWritesTraceAndSnapshots) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vesk_platform_run_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Options o;
+  o.scriptPath = (dir / "run.txt").string();
+  o.snapshotDir = dir.string();
+  o.tracePath = (dir / "trace.txt").string();
+  std::FILE* f = std::fopen(o.scriptPath.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("move 3 4\nsnap one\n", f);
+  std::fclose(f);
+  std::string error;
+  auto p = createPlatform(o, error);
+  ASSERT_TRUE(p) << error;
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  p->setCloseHandler([] {});
+  while (!p->closeRequested()) p->mouseState();
+  std::FILE* t = std::fopen(o.tracePath.c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  char buf[256] = {};
+  std::size_t n = std::fread(buf, 1, sizeof buf - 1, t);
+  std::fclose(t);
+  EXPECT_EQ(std::string(buf, n), "event move 3 4\nsnap one\nevent close\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "one.png"));
+  std::filesystem::remove_all(dir);
+}
+
 // ---- trace --------------------------------------------------------------------------
 
 TEST(Trace, LineFormats) {
