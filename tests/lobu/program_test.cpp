@@ -1,0 +1,317 @@
+// The lobu executable driven through standard input with prepared answers, as a user at
+// the console would drive it: what it writes, the files it writes, its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "screen/cp866.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LobuRun {
+  int status = -1;
+  std::string out;  // UTF-8, as the terminal gets it
+  std::string err;
+  fs::path dir;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+// Runs lobu in a fresh directory holding `files`, with `answers` as its standard input.
+LobuRun runLobu(const std::string& answers, const std::map<std::string, std::string>& files = {},
+            const char* locale = "C.UTF-8") {
+  static int serial = 0;
+  LobuRun r;
+  r.dir = fs::temp_directory_path() /
+          ("lobu_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+  fs::remove_all(r.dir);
+  fs::create_directories(r.dir);
+  for (const auto& [name, bytes] : files) spit(r.dir / name, bytes);
+  spit(r.dir / "answers", answers);
+  // timeout: a dialogue that loops instead of ending would otherwise hang the suite
+  std::string cmd = "cd '" + r.dir.string() + "' && LC_ALL=" + locale + " timeout 60 '" LOBU_EXE
+                    "' < answers > stdout 2> stderr";
+  int rc = std::system(cmd.c_str());
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = slurp(r.dir / "stdout");
+  r.err = slurp(r.dir / "stderr");
+  return r;
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+std::string after(const std::string& text, const std::string& marker) {
+  auto p = text.find(marker);
+  return p == std::string::npos ? std::string() : text.substr(p + marker.size());
+}
+
+std::string afterLast(const std::string& text, const std::string& marker) {
+  auto p = text.rfind(marker);
+  return p == std::string::npos ? std::string() : text.substr(p + marker.size());
+}
+
+std::string cp(const std::string& utf8) { return cp866::fromUtf8Lossy(utf8); }
+
+const std::string kControlYes = "1\n";
+const std::string kEnd = " Программа LOBU работу закончила.\n       ДО ВСТРЕЧИ !\n";
+const std::string kInputMode = " Задайте режим ввода:\n";
+const std::string kPause = " Для продолжения вывода нажмите ENTER\n";
+const std::string kMenu = "   Режим работы ?\n";
+
+// Keyboard answers from the name to the standard-contour question.
+std::string keyboard(const std::string& name, const std::string& k, const std::string& delk,
+                     const std::string& df2max = "370", const std::string& akx = "0.6",
+                     const std::string& delta = "30") {
+  return "1\n" + name + "\n1\n5\n" + k + "\n" + delk + "\n100\n" + df2max + "\n0\n" + akx + "\n" + delta + "\n1\n";
+}
+
+// An input file of twelve lines: the control example's values unless `v` says otherwise.
+std::string inputFile(const std::string& name, std::map<std::string, std::string> v = {},
+                      const std::string& eol = "\n") {
+  const std::map<std::string, std::string> defaults = {
+      {"NRAD", "1"},     {"M", "5"},      {"K", "-1.93"},   {"DELK", "0.1"},
+      {"DF1MIN", "100"}, {"DF2MAX", "370"}, {"DF4MIN", "0"}, {"AKX", "-0.6"},
+      {"DELTA", "30"},   {"EMIN", "1.2"}, {"RACK", "20, 1.0 0.25  (ALFA, HA, CF)"}};
+  for (const auto& [key, value] : defaults) v.emplace(key, value);
+  std::string text = name + eol;
+  for (const char* key : {"NRAD", "M", "K", "DELK", "DF1MIN", "DF2MAX", "DF4MIN", "AKX", "DELTA", "EMIN", "RACK"})
+    text += v[key] + eol;
+  return text;
+}
+
+TEST(LobuProgram, ControlExampleEndToEnd) {
+  // control example, check, the pause after the data, pauses after variants 4 and 8,
+  // no repeat, mode 1 with a file name
+  LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n1\ncontrol.txt\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(r.out.substr(0, 4), "\n\n\n ");
+  EXPECT_NE(r.out.find("\n       Программа LOBU предназначена для определения вари-\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I     K      I  -1.930\n"), std::string::npos);
+  EXPECT_EQ(occurrences(r.out, kPause), 3);
+  EXPECT_EQ(occurrences(r.out, "   N    Z1      Z4      Z2      DF1      DF4      DF2       K\n"), 3);
+  EXPECT_NE(r.out.find("  10    35.     18.     69.    163.705   78.223  369.552  -1.971\n"), std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - kEnd.size()), kEnd);
+  // The result file, checked once by hand against the search's arithmetic.
+  EXPECT_EQ(slurp(r.dir / "control.txt"), slurp(fs::path(LOBU_FIXTURES) / "control.txt"));
+}
+
+TEST(LobuProgram, ScreenReportIsTheFileReportWithPauses) {
+  LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n2\nres.txt\n");
+  EXPECT_EQ(r.status, 3);  // mode 2 asks for the input mode, where the answers end
+  std::string file = cp866::toUtf8(slurp(r.dir / "res.txt"));
+  EXPECT_EQ(occurrences(file, "ENTER"), 0);
+  EXPECT_EQ(occurrences(file, "   N    Z1"), 1);
+  std::string lf;
+  for (char ch : file)
+    if (ch != '\r') lf += ch;
+  // the screen shows the same lines, with the pauses and repeated headers between
+  std::string screen = after(r.out, " 1-да, 0 - на изменение исходных данных\n");
+  auto cut = screen.find(" Повторить вывод");
+  ASSERT_NE(cut, std::string::npos);
+  screen = screen.substr(0, cut);
+  std::string header = "   N    Z1      Z4      Z2      DF1      DF4      DF2       K\n"
+                       "        X1      X4      X2      DA1      DA4      DA2       DK\n"
+                       "        E14     LAM     E42     ALW14    AW       ALW2      (%)\n\n";
+  std::string expected = lf;
+  // the pause after the input data stands between the two empty lines around it
+  const std::string title = std::string(21, ' ') + "РЕЗУЛЬТАТЫ РАСЧЕТА:";
+  expected.insert(expected.find(title) - 1, kPause);
+  for (const char* next : {"\n   5    35.", "\n   9    35."})
+    expected.insert(expected.find(next) + 1, kPause + header);
+  EXPECT_EQ(screen, expected);
+  // mode 2 goes on to the input mode, not to the end
+  EXPECT_NE(after(r.out, " Введите имя файла для выходных данных\n").find(kInputMode), std::string::npos);
+}
+
+TEST(LobuProgram, KeyboardChecks) {
+  // K -1.0 twice: one range message, the second value taken; DELK 0.51 refused, 0.5
+  // taken; negative AKX and DELTA shown positive.
+  LobuRun r = runLobu("0\n" + keyboard("Вариант", "-1.0\n-1.0", "0.51\n0.5", "370", "-0.7", "-25") + "0\n4\n");
+  EXPECT_EQ(occurrences(r.out, " Введите параметр K в пределах\n от -1.20 до -6.00\n"), 1);
+  EXPECT_EQ(occurrences(r.out, " Очень большое отклонение параметра K\n"), 1);
+  EXPECT_EQ(occurrences(r.out, " параметра K: DELK\n"), 2);
+  EXPECT_NE(r.out.find(" I     K      I  -1.000\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I   DELK     I  0.500\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I    AKX     I  0.700\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I   DELTA    I   25.000\n"), std::string::npos);
+  // 0 at the check: the input-mode question, never the control-example question again
+  std::string rest = after(r.out, " 1-да, 0 - на изменение исходных данных\n");
+  EXPECT_EQ(rest.substr(0, kInputMode.size()), kInputMode);
+  EXPECT_EQ(occurrences(r.out, "Контрольный пример считаем"), 1);
+  EXPECT_NE(r.status, 0);  // the answers ran out at the input mode
+}
+
+TEST(LobuProgram, StandardContourAndNonStandardRack) {
+  // first a non-standard rack, then the same questions with the standard answer
+  std::string own = "1\nСвой\n1\n5\n-1.93\n0.1\n100\n370\n0\n0.6\n30\n0\n1.4\n25, 0.8\n 0.3\n";
+  LobuRun r = runLobu("0\n" + own + "0\n" + keyboard("Станд", "-1.93", "0.1") + "0\n");
+  EXPECT_NE(r.out.find(" I    EMIN    I  1.400\n I ALFA,HA,CF I  25.000   0.800   0.300\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I    EMIN    I  1.200\n I ALFA,HA,CF I  20.000   1.000   0.250\n"), std::string::npos);
+}
+
+TEST(LobuProgram, FreeFormAnswers) {
+  // values anywhere on the line, text after them, a blank line before an answer, and a
+  // wrong number asked again
+  std::string a = "1\nИмя\n  1  ряд\n\n   5.0 мм\nK=-1.93\n-1.93,\n0.1\n100\n370\n0\n0.6\n30\n1\n0\n";
+  LobuRun r = runLobu("0\n" + a);
+  EXPECT_EQ(occurrences(r.out, " Ошибка в записи числа, повторите ввод\n"), 1);
+  EXPECT_NE(r.out.find(" I     M      I   5.000\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I     K      I  -1.930\n"), std::string::npos);
+}
+
+TEST(LobuProgram, NameAndFileNameAreCut) {
+  std::string longName(45, 'x');
+  std::string file = inputFile("Из файла", {{"DELTA", "-30"}});
+  LobuRun r = runLobu("0\n" + keyboard(longName, "-1.93", "0.1") + "0\n0\ndata12345678_and_more\n0\n",
+                  {{"data12345678", file}});
+  EXPECT_NE(r.out.find(" I    NAME    I  " + std::string(40, 'x') + "\n"), std::string::npos);
+  EXPECT_EQ(r.out.find(std::string(41, 'x')), std::string::npos);
+  // the file was found under its first twelve characters; DELTA from a file keeps its
+  // sign, AKX is made positive
+  EXPECT_NE(r.out.find(" I    NAME    I  Из файла                                \n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I   DELTA    I  -30.000\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I    AKX     I  0.600\n"), std::string::npos);
+}
+
+TEST(LobuProgram, InputFilesInBothCodePages) {
+  std::string cpName = cp("Вариант 866");
+  LobuRun r = runLobu("0\n0\na.dat\n0\n0\nb.dat\n0\n",
+                  {{"a.dat", inputFile(cpName, {}, "\r\n")},
+                   {"b.dat", inputFile("Вариант UTF-8", {{"M", "4"}, {"K", "-2"}, {"DF2MAX", "300"}})}});
+  EXPECT_NE(r.out.find(" I    NAME    I  Вариант 866                             \n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I    NAME    I  Вариант UTF-8                           \n"), std::string::npos);
+  EXPECT_NE(r.out.find(" I     M      I   4.000\n"), std::string::npos);
+}
+
+TEST(LobuProgram, BrokenInputFiles) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::string message;
+  } cases[] = {
+      {"missing", {}, " Не удается открыть файл с исходными данными in.dat\n"},
+      {"ends early", {{"in.dat", "Имя\n1\n5\n-1.93\n0.1\n"}},
+       " Файл in.dat, строка 6: файл кончился, а нужны еще данные\n"},
+      {"no number", {{"in.dat", inputFile("Имя", {{"M", "пять"}})}},
+       " Файл in.dat, строка 3: не удается прочитать число\n"},
+      {"blank line", {{"in.dat", inputFile("Имя", {{"K", ""}})}},
+       " Файл in.dat, строка 4: не удается прочитать число\n"},
+      {"two of three", {{"in.dat", "Имя\n1\n5\n-1.93\n0.1\n100\n370\n0\n0.6\n30\n1.2\n20 1\n"}},
+       " Файл in.dat, строка 12: не удается прочитать три числа ALFA, HA, CF\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LobuRun r = runLobu("0\n0\nin.dat\n", c.files);
+    EXPECT_NE(r.out.find(c.message + kInputMode), std::string::npos) << r.out;
+    EXPECT_NE(r.status, 0);
+  }
+}
+
+TEST(LobuProgram, UndefinedFormulasAreRefused) {
+  struct Case {
+    const char* what;
+    std::string answers;
+    std::map<std::string, std::string> files;
+    std::string message;
+  } cases[] = {
+      {"M = 0 from a file", "0\n0\nin.dat\n", {{"in.dat", inputFile("Имя", {{"M", "0"}})}},
+       " Модуль зацепления M равен нулю: расчет невозможен.\n"},
+      {"K = 0 from the keyboard", "0\n" + keyboard("Имя", "0\n0", "0.1"), {},
+       " Параметр планетарного ряда K равен нулю: расчет невозможен.\n"},
+      {"ALFA = 0", "0\n1\nИмя\n1\n5\n-1.93\n0.1\n100\n370\n0\n0.6\n30\n0\n1.2\n0 1 0.25\n", {},
+       " Угол профиля ALFA должен быть больше 0 и меньше 90 град:\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LobuRun r = runLobu(c.answers, c.files);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_NE(after(r.out, c.message).find(kInputMode), std::string::npos);
+    EXPECT_EQ(r.out.find("Проверьте"), std::string::npos);
+  }
+}
+
+TEST(LobuProgram, FailedSearchAndTheMenu) {
+  // diagnosis 1 with the band in its order, then the menu: modes 1 and 2 write no file
+  LobuRun r = runLobu("0\n0\nin.dat\n1\n2\n", {{"in.dat", inputFile("Имя", {{"DF2MAX", "2"}})}});
+  EXPECT_NE(r.out.find(" вариантов сочетания чисел зубьев не найдено!!!\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" Параметр K должен быть в пределах: -2.03< k < -1.83\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Введите имя файла для выходных"), std::string::npos);
+  EXPECT_NE(after(r.out, kMenu).find(kInputMode), std::string::npos);
+  // answers outside 1..5 give the menu again
+  r = runLobu("0\n0\nin.dat\n1\n9\n5\n", {{"in.dat", inputFile("Имя", {{"DF2MAX", "100"}})}});
+  EXPECT_NE(r.out.find(" Число зубьев сателлита больше ZMIN = 9\n"), std::string::npos);
+  EXPECT_EQ(occurrences(r.out, kMenu), 2);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(LobuProgram, FourVariantsPauseAfterTheLast) {
+  LobuRun r = runLobu("0\n0\nin.dat\n1\n\n\n0\n5\n", {{"in.dat", inputFile("Имя", {{"DELK", "0.5"}, {"DF1MIN", "0"}, {"DF2MAX", "180"}})}});
+  std::string tail = after(r.out, "   4 ");
+  ASSERT_FALSE(tail.empty()) << r.out;
+  auto pause = tail.find(kPause);
+  auto repeat = tail.find(" Повторить вывод на дисплей ? (1-да, 0-нет)\n\n");
+  ASSERT_NE(pause, std::string::npos);
+  ASSERT_NE(repeat, std::string::npos);
+  EXPECT_LT(pause, repeat);
+  EXPECT_NE(tail.find("        E14     LAM     E42     ALW14    AW       ALW2      (%)\n\n", pause), std::string::npos);
+  EXPECT_EQ(tail.find("   5 "), std::string::npos);
+}
+
+TEST(LobuProgram, MenuRepeatsAndChangesSizes) {
+  // answer 7 shows the report again with K negative; mode 3 asks only the sizes while
+  // the last search stored variants
+  LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n7\n\n\n\n0\n3\n100\n360\n0\n0\n5\n");
+  EXPECT_EQ(occurrences(r.out, "   M= 5.000 мм  K=-1.930  DELK=0.100\n"), 2);
+  // after the three sizes the check table follows at once
+  std::string sizes = afterLast(r.out, kMenu);
+  EXPECT_EQ(sizes.find(" Введите минимальный диаметр окружности впадин \n"), 0u);
+  EXPECT_LT(sizes.find(" Проверьте исходные данные:"), sizes.find(" Введите отношение коэффициентов"));
+  EXPECT_NE(r.out.find(" I   DF2MAX   I   360.000\n"), std::string::npos);
+}
+
+TEST(LobuProgram, OutputFileThatCannotBeCreated) {
+  LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n1\nnodir/r.txt\n1\nok.txt\n");
+  EXPECT_NE(r.out.find(" Не удается создать файл nodir/r.txt: результаты в файл не записаны\n" +
+                       std::string("\n      Выберите дальнейший режим работы :\n")),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(r.dir / "ok.txt"));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(LobuProgram, EndOfInputEndsTheRun) {
+  for (const std::string& answers : {std::string(), std::string("1\n"), kControlYes + "1\n\n\n\n0\n",
+                                     std::string("0\n1\nИмя\n1\n5\n")}) {
+    LobuRun r = runLobu(answers);
+    EXPECT_EQ(r.status, 3) << answers;
+    EXPECT_NE(r.err.find("программа LOBU прервана"), std::string::npos);
+  }
+}
+
+TEST(LobuProgram, PlainCLocaleStillSpeaksUtf8) {
+  LobuRun r = runLobu("5\n", {}, "C");
+  EXPECT_NE(r.out.find(" Контрольный пример считаем ? (1-да, 0-нет)\n"), std::string::npos);
+}
+
+}  // namespace

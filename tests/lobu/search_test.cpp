@@ -1,0 +1,247 @@
+// The tooth-number search called directly: the control example, independent checks of
+// every variant over a set of data sets, planet counts, diagnoses with their reports,
+// data sets the search must refuse, and the working pressure angle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lobu/search.h"
+#include "screen/cp866.h"
+
+using namespace lobu;
+using namespace cp866::literals;
+
+namespace {
+
+DesignData data(float M, float K, float DELK, float DF1MIN, float DF2MAX, float DF4MIN, float AKX, float DELTA) {
+  DesignData d = controlExample();
+  d.M = M;
+  d.K = K;
+  d.DELK = DELK;
+  d.DF1MIN = DF1MIN;
+  d.DF2MAX = DF2MAX;
+  d.DF4MIN = DF4MIN;
+  d.AKX = AKX;
+  d.DELTA = DELTA;
+  return d;
+}
+
+SearchOutcome search(DesignData d) {
+  bool flag = false;
+  return searchToothNumbers(d, flag);
+}
+
+std::vector<int> counts(const ToothVariant& v) {
+  std::vector<int> c;
+  for (int j = 1; j <= v.lamCount; ++j) c.push_back(v.LAM[j]);
+  return c;
+}
+
+TEST(LobuSearch, ControlExample) {
+  DesignData d = controlExample();
+  bool flag = false;
+  SearchOutcome o = searchToothNumbers(d, flag);
+  EXPECT_EQ(d.K, -1.93f);  // given back its sign
+  EXPECT_TRUE(flag);
+  ASSERT_EQ(o.table.count, MAX_VARIANTS);  // the eleventh triple ended the search
+  struct Want {
+    int z1, z4, z2;
+    std::vector<int> lam;
+  } want[] = {
+      {37, 16, 71, {3, 4, 6}}, {37, 17, 71, {3, 4, 6}}, {35, 16, 70, {3, 5}}, {35, 17, 70, {3, 5}},
+      {35, 18, 70, {3, 5}},    {38, 15, 70, {3, 4, 6}}, {38, 16, 70, {3, 4, 6}}, {35, 16, 69, {4}},
+      {35, 17, 69, {4}},       {35, 18, 69, {4}},
+  };
+  for (int i = 1; i <= o.table.count; ++i) {
+    const ToothVariant& v = o.table.variants[i];
+    const Want& w = want[i - 1];
+    EXPECT_EQ(v.N, i);
+    EXPECT_EQ((std::vector<int>{v.Z1, v.Z4, v.Z2}), (std::vector<int>{w.z1, w.z4, w.z2})) << i;
+    EXPECT_EQ(counts(v), w.lam) << i;
+  }
+  // A few values to the last bit of the single-precision arithmetic.
+  const ToothVariant& v1 = o.table.variants[1];
+  EXPECT_FLOAT_EQ(v1.X1, 0.625f);
+  EXPECT_NEAR(v1.AW, 136.984f, 0.0005f);
+  EXPECT_NEAR(v1.E14, 1.334f, 0.0005f);
+}
+
+// Every variant printed must meet the limits it was searched under; checked here from
+// the stored numbers alone, not by the search's own steps.
+TEST(LobuSearch, EveryVariantMeetsTheLimits) {
+  const DesignData sets[] = {
+      controlExample(),
+      data(5, -1.93f, 0.5f, 100, 370, 0, 0.6f, 30),
+      data(2, -1.93f, 0.1f, 20, 200, 0, 0.6f, 30),
+      data(3, -2.5f, 0.5f, 50, 400, 0, 0.6f, 5),
+      data(4, -4.5f, 0.2f, 100, 600, 0, 0.3f, 10),
+      data(1.5f, -1.5f, 0.1f, 30, 150, 10, 0.6f, 30),
+      data(6, -5.8f, 0.5f, 40, 800, 0, 0.6f, 2),
+      data(2.5f, -2.2f, 0.4f, 30, 300, 0, 1.0f, 3),
+      data(1, -3, 0.5f, 10, 120, 0, 0.6f, 1),
+      data(1, -1.5f, 0.05f, 0, 250, 0, 0.6f, 0.5f),
+      data(5, -1.93f, 0.5f, 0, 180, 0, 0.6f, 30),
+  };
+  int checked = 0;
+  for (const DesignData& d : sets) {
+    SCOPED_TRACE("M=" + std::to_string(d.M) + " K=" + std::to_string(d.K) + " DF2MAX=" + std::to_string(d.DF2MAX));
+    SearchOutcome o = search(d);
+    ASSERT_GT(o.table.count, 0);
+    const float k = std::fabs(d.K);
+    const float kmax = std::fmin((1 + d.DELK / k) * k, K_ABS_MAX), kmin = std::fmax((1 - d.DELK / k) * k, K_ABS_MIN);
+    for (int i = 1; i <= o.table.count; ++i) {
+      const ToothVariant& v = o.table.variants[i];
+      SCOPED_TRACE(i);
+      for (int j = 1; j < i; ++j) {
+        const ToothVariant& u = o.table.variants[j];
+        EXPECT_FALSE(u.Z1 == v.Z1 && u.Z2 == v.Z2 && u.Z4 == v.Z4) << "triple twice";
+      }
+      EXPECT_GE(v.Z1, ZMIN);
+      EXPECT_GE(v.Z4, ZMIN);
+      EXPECT_NEAR(-v.K, static_cast<float>(v.Z2) / v.Z1, 1e-5f);
+      EXPECT_TRUE(-v.K >= kmin && -v.K <= kmax) << v.K;
+      EXPECT_GE(v.E14, d.EMIN);
+      EXPECT_GE(v.E42, d.EMIN);
+      EXPECT_GE(v.DF1, d.DF1MIN);
+      EXPECT_GE(v.DF4, d.DF4MIN);
+      EXPECT_LE(v.DF2, d.DF2MAX);
+      EXPECT_GT(v.DA1, v.DF1);
+      EXPECT_GT(v.DA4, v.DF4);
+      EXPECT_LT(v.DA2, v.DF2);  // the ring's tips point inwards
+      EXPECT_GE(v.X1, 0.0f);
+      EXPECT_TRUE(v.X2 >= 0.0f && v.X2 <= 3.0f);
+      EXPECT_FLOAT_EQ(v.X4, d.AKX * v.X1);
+      // the centre distance closes the triangle of the two meshes' pitch geometry
+      EXPECT_TRUE(std::isfinite(v.DK) && std::isfinite(v.ALW14) && std::isfinite(v.ALW2));
+      ASSERT_GE(v.lamCount, 1);
+      int previous = 2;
+      for (int j = 1; j <= v.lamCount; ++j) {
+        const int nw = v.LAM[j];
+        EXPECT_GT(nw, previous);
+        previous = nw;
+        const float q = static_cast<float>(v.Z1 + v.Z2) / nw;
+        EXPECT_LT(std::fabs(q - std::round(q)), 0.05f) << "assembly with " << nw << " planets";
+        const double gap = 2.0 * v.AW * std::sin(3.14159 / nw) - v.DA4;
+        EXPECT_GE(gap, d.DELTA - 1e-3) << "tip clearance with " << nw << " planets";
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 80);
+}
+
+TEST(LobuSearch, PlanetCounts) {
+  // z1 + z2 = 240 with room for six planets: one variant with four counts, not four.
+  SearchOutcome o = search(data(1, -1.5f, 0.1f, 0, 150, 0, 0.6f, 30));
+  ASSERT_GE(o.table.count, 1);
+  EXPECT_EQ(o.table.variants[1].Z1 + o.table.variants[1].Z2, 240);
+  EXPECT_EQ(counts(o.table.variants[1]), (std::vector<int>{3, 4, 5, 6}));
+
+  // Five counts fill the table's room.
+  o = search(data(1, -1.5f, 0.05f, 0, 250, 0, 0.6f, 0.5f));
+  ASSERT_GE(o.table.count, 4);
+  EXPECT_EQ(counts(o.table.variants[4]), (std::vector<int>{3, 4, 6, 8, 12}));
+
+  // A negative DELTA (kept so from a file) lets every count through: the first five are
+  // kept and the collection ends at z1 + z2 instead of running on.
+  o = search(data(5, -1.93f, 0.1f, 100, 370, 0, 0.6f, -1000));
+  ASSERT_GE(o.table.count, 1);
+  const ToothVariant& v = o.table.variants[1];
+  EXPECT_EQ(v.lamCount, MAX_PLANET_COUNTS);
+  std::vector<int> firstFive;  // the assembly condition with its tolerance, counted out
+  for (int nw = 3; nw <= v.Z1 + v.Z2 && firstFive.size() < 5; ++nw) {
+    const float q = static_cast<float>(v.Z1 + v.Z2) / static_cast<float>(nw) + 0.001f;
+    if (std::fabs(q - std::trunc(q)) < 0.05f) firstFive.push_back(nw);
+  }
+  EXPECT_EQ(counts(v), firstFive);
+}
+
+TEST(LobuSearch, DiagnosesAndTheirReports) {
+  struct Case {
+    const char* what;
+    DesignData d;
+    int diagnosis;
+    std::vector<std::string> tail;  // report lines after the common opening
+  };
+  const std::string five = "     ";
+  const Case cases[] = {
+      {"no ring tooth number at all", data(5, -1.93f, 0.1f, 100, 2, 0, 0.6f, 30), 1,
+       {std::string(" Параметр K должен быть в пределах: -2.03< k < -1.83"_cp), "",
+        five + std::string("Рекомедую:"_cp), std::string(" увеличить DELK и/или уменьшить модуль M"_cp), ""}},
+      {"planet range below ZMIN at once", data(5, -1.93f, 0.1f, 100, 100, 0, 0.6f, 30), 3,
+       {std::string(" Число зубьев сателлита больше ZMIN = 9"_cp), "", five + std::string("Рекомендую:"_cp),
+        std::string(" Увеличить DF2MAX и/или уменьшить модуль M"_cp), ""}},
+      {"sun range below ZMIN", data(5, -5.5f, 0.1f, 100, 212.5f, 0, 0.6f, 30), 2,
+       {std::string(" Число зубьев солнечной шестерни больше ZMIN = 9"_cp), "", five + std::string("Рекомендую:"_cp),
+        std::string(" Увеличить DF2MAX и/или уменьшить модуль M"_cp), ""}},
+      {"planets too close", data(5, -1.93f, 0.1f, 100, 370, 0, 0.6f, 300), 4,
+       {std::string(" Размер эпицикла меньше DF2MAX = 370.00"_cp), "",
+        std::string(" Для получения сочетаний чисел зубьев рекомендую:"_cp),
+        five + std::string("- увеличить DF2MAX и/или"_cp), five + std::string("- уменьшить DF1MIN и/или"_cp),
+        five + std::string("- уменьшить DELTA и/или"_cp), five + std::string("- увеличить DELK и/или"_cp),
+        five + std::string("- уменьшить модуль M"_cp)}},
+      {"sun and planet roots too large", data(5, -1.93f, 5.0f, 500, 370, 400, 0.6f, 0.5f), 4,
+       {std::string(" Размер эпицикла меньше DF2MAX = 370.00"_cp),
+        std::string(" Размер солнечной шестерни больше DF1MIN = 500.00"_cp),
+        std::string(" Размер сателлита больше DF4MIN = 400.00"_cp), "",
+        std::string(" Для получения сочетаний чисел зубьев рекомендую:"_cp),
+        five + std::string("- увеличить DF2MAX и/или"_cp), five + std::string("- уменьшить DF1MIN и/или"_cp),
+        five + std::string("- уменьшить DF4MIN и/или"_cp), five + std::string("- уменьшить модуль M"_cp)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DesignData d = c.d;
+    bool flag = false;
+    SearchOutcome o = searchToothNumbers(d, flag);
+    EXPECT_EQ(o.table.count, 0);
+    EXPECT_FALSE(o.table.stored);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(o.diagnosis, c.diagnosis);
+    std::vector<std::string> lines = reportNoVariants(o.diagnosis, d, o.bounds);
+    std::vector<std::string> want = {std::string("         При этих исходных данных"_cp),
+                                     std::string(" вариантов сочетания чисел зубьев не найдено!!!"_cp),
+                                     std::string("          Не возможно обеспечить:"_cp), ""};
+    want.insert(want.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(lines, want);
+  }
+}
+
+TEST(LobuSearch, BandIsClampedBeforeUse) {
+  SearchOutcome o = search(data(5, -1.93f, 5.0f, 500, 370, 400, 0.6f, 0.5f));
+  EXPECT_EQ(o.bounds.kmax, K_ABS_MAX);
+  EXPECT_EQ(o.bounds.kmin, K_ABS_MIN);
+}
+
+TEST(LobuSearch, RefusesDataItCannotSearch) {
+  struct Case {
+    const char* what;
+    DesignData d;
+  } cases[] = {
+      {"M = 0", data(0, -1.93f, 0.1f, 100, 370, 0, 0.6f, 30)},
+      {"K = 0", data(5, 0, 0.1f, 100, 370, 0, 0.6f, 30)},
+      {"DELK takes the band below zero", data(5, -1.93f, -2.0f, 100, 370, 0, 0.6f, 30)},
+      {"ring beyond 16-bit tooth numbers", data(0.001f, -1.93f, 0.1f, 100, 370, 0, 0.6f, 30)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(searchObstacles(c.d).empty()) << c.what;
+  DesignData flat = controlExample();
+  flat.ALFA = 0;
+  EXPECT_FALSE(searchObstacles(flat).empty()) << "ALFA = 0";
+  EXPECT_TRUE(searchObstacles(controlExample()).empty());
+  EXPECT_TRUE(searchObstacles(data(-5, -7, 0.1f, 100, 370, 0, 0.6f, 30)).empty()) << "odd but defined";
+}
+
+TEST(LobuSearch, WorkingPressureAngle) {
+  const float alpha = 20.0f * PI / 180.0f, t = std::tan(alpha), inv = t - alpha;
+  for (float x : {0.0f, 0.12f, 0.625f, 2.0f}) {
+    auto a = workingPressureAngle(37, 16, x, 0.6f * x, t, inv);
+    ASSERT_TRUE(a.has_value()) << x;
+    const float w = 2 * (x + 0.6f * x) * t / 53 + inv;
+    EXPECT_NEAR(std::tan(*a) - *a, w, 2e-6f) << x;
+  }
+  // Far beyond any gear: the steps give up instead of running for ever.
+  EXPECT_FALSE(workingPressureAngle(9, 9, 1e6f, 1e6f, t, inv).has_value());
+}
+
+}  // namespace
