@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,10 @@ class SdlPlatform final : public Platform {
       error = std::string("cannot start SDL: ") + SDL_GetError();
       return false;
     }
+    // The program usually ends through exit() from its close handler; the window and
+    // the display connection are then given back all the same.
+    static const bool quitAtExit = std::atexit(SDL_Quit) == 0;
+    (void)quitAtExit;
     // Twice the size when the screen has room for it, else the picture as it is.
     int scale = kScale;
     SDL_Rect usable{};

@@ -547,3 +547,42 @@ TEST(Snapshot, FrameCarriesThePointerOnlyWhenShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window backend without a display: it opens, shows frames and polls without
+// input; a pushed click arrives one event at a time, as from the window system.
+TEST(SdlBackend, OpensAndPollsWithTheDummyDriver) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  auto p = createSdl(error);
+  if (!p) GTEST_SKIP() << error;
+  int closes = 0;
+  p->setCloseHandler([&] { ++closes; });
+  p->setVideoMode(VIDEO_MODE_GRAPHICS);
+  p->mouseReset();
+  p->mouseShow();
+  p->plane(3)[0] = 0xFF;
+  p->markDirty();
+  p->refresh();
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseMove;
+  e.x = 700;  // beyond the screen: kept on it
+  e.y = 10;
+  p->pushEvent(e);
+  e.kind = InputEvent::Kind::MouseDown;
+  p->pushEvent(e);
+  MouseState m = p->mouseState();
+  EXPECT_EQ(m.x, 639);
+  EXPECT_EQ(m.buttons, 0);
+  EXPECT_EQ(p->mouseState().buttons, 1);
+  std::uint32_t t0 = p->ticks();
+  p->delayTicks(2);
+  EXPECT_GE(p->ticks() - t0, 1u);
+  e.kind = InputEvent::Kind::Close;
+  p->pushEvent(e);
+  p->mouseState();
+  EXPECT_EQ(closes, 1);
+}
+
+}  // namespace
