@@ -2,6 +2,7 @@
 // needs all 25 terms.
 #include <benchmark/benchmark.h>
 
+#include "analysis/helpers.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/solver.h"
 #include "scheme/scheme_model.h"
@@ -46,13 +47,27 @@ SchemeTopology thirteenElements() {
                      {' ', 'O', 'c', '4', 0.0f}});
 }
 
+// The first set of four engaged elements (neither O nor X) whose speed system solves.
+OneBased<std::int16_t, 4> determinedMode(const SchemeTopology& t) {
+  OneBased<std::int16_t, 4> c{};
+  for (int i = 1; i <= 4; ++i) c[i] = static_cast<std::int16_t>(i);
+  SolverMatrix a{};
+  SolverVector b{};
+  std::int16_t done = 0;
+  do {
+    OneBased<std::int16_t, 4> engaged{};
+    for (int i = 1; i <= 4; ++i) engaged[i] = static_cast<std::int16_t>(c[i] + 2);
+    if (solveModeSpeeds(t.elementCount, 1, t.mechanismElements, t.mechanismCount, 4, engaged,
+                        t.mechanismK, a, b) == 0)
+      return engaged;
+    nextCombination(static_cast<std::int16_t>(t.elementCount - 2), 4, c, done);
+  } while (!done);
+  return c;
+}
+
 void BM_SolveModeSpeeds13(benchmark::State& state) {
   const SchemeTopology t = thirteenElements();
-  OneBased<std::int16_t, 4> engaged{};
-  engaged[1] = findElement(t, 'a');
-  engaged[2] = findElement(t, 'd');
-  engaged[3] = findElement(t, 'e');
-  engaged[4] = findElement(t, '4');
+  const OneBased<std::int16_t, 4> engaged = determinedMode(t);
   SolverMatrix a{};
   SolverVector b{};
   for (auto _ : state) {
@@ -61,17 +76,16 @@ void BM_SolveModeSpeeds13(benchmark::State& state) {
     benchmark::DoNotOptimize(singular);
     benchmark::DoNotOptimize(b);
   }
+  if (solveModeSpeeds(t.elementCount, 1, t.mechanismElements, t.mechanismCount, t.engagedPerMode,
+                      engaged, t.mechanismK, a, b) != 0)
+    state.SkipWithError("the 13-unknown mode is singular");
   state.counters["unknowns"] = t.elementCount;
 }
 BENCHMARK(BM_SolveModeSpeeds13);
 
 void BM_SolveModeTorques13(benchmark::State& state) {
   const SchemeTopology t = thirteenElements();
-  OneBased<std::int16_t, 4> engaged{};
-  engaged[1] = findElement(t, 'a');
-  engaged[2] = findElement(t, 'd');
-  engaged[3] = findElement(t, 'e');
-  engaged[4] = findElement(t, '4');
+  const OneBased<std::int16_t, 4> engaged = determinedMode(t);
   SolverMatrix a{};
   SolverVector b{};
   for (auto _ : state) {

@@ -137,6 +137,17 @@ TEST(RatioExpression, TwentyFiveTermsAndTheOverflow) {
   using namespace std::string_literals;
   const std::string expected = " \x97\x88" "C\x8B" "O \x96" "E\x8F" "E\x89 \x81" "O\x8B\x9C\x98" "E25, K= 2, LU= 1 2"s;
   EXPECT_EQ(std::string(x.overflowLine.begin(), x.overflowLine.begin() + x.overflowLength), expected);
+
+  // An overflow in the numerator leaves no denominator.
+  SchemeTopology wide = topologyOf({{'X', 'e', 'd', ' ', -2.0f},
+                                    {'f', 'c', 'a', ' ', -2.0f},
+                                    {'d', 'X', 'e', ' ', -2.0f},
+                                    {'f', 'X', 'a', ' ', -2.0f},
+                                    {'O', 'c', 'f', ' ', -2.0f}});
+  auto g = engagedOf(wide, "O");
+  buildRatioExpression(x, wide, g, 1, 1, 2);
+  EXPECT_EQ(x.t1, -1);
+  EXPECT_EQ(x.t2, 0);
 }
 
 RatioExpressionTable tableOf(int t1, std::vector<std::vector<std::int16_t>> codes) {
