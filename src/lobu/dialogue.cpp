@@ -422,10 +422,12 @@ int runDialogue(Console& c) {
   say(c, "");
   say(c, "");
   say(c, "");
-  bool first = true;
+  // The first help line has one more blank in front of its stored text.
+  std::string text(1, ' ');
   for (std::string_view line : kHelp) {
-    say(c, first ? " " + s(line) : line);
-    first = false;
+    text.append(line);
+    say(c, text);
+    text.clear();
   }
   st.data = controlExample();
 
