@@ -156,7 +156,9 @@ class Platform {
     if (frameChanged()) present();
   }
 
-  void setVideoMode(int mode);  // 18 clears the planes; 3 shows the text page
+  // 18 clears the planes; 3 shows a black window (the text page is kept, not drawn).
+  // Either loads the default palette, as the BIOS does.
+  void setVideoMode(int mode);
   int videoMode() const { return videoMode_; }
   void setDacColour(int reg, int red, int green, int blue);  // 6-bit components
   void setPaletteRegister(int colourIndex, int dacRegister);
@@ -209,7 +211,7 @@ class Platform {
   // (createPlatform does this; tests that make their own platform need not).
   static void installSignalHandlers();
 
-  // ---- trace (headless runs; no-ops otherwise) ----------------------------------------
+  // ---- trace (--trace, or the sink of createHeadless; no-ops otherwise) -----------------
   bool tracing() const { return trace_ != nullptr; }
   // One text drawn: operation name, x (column or pixel), y (row or pixel), font name,
   // colour byte, the text in code page 866 (written as UTF-8).
@@ -290,12 +292,12 @@ bool parseOptions(std::vector<std::string>& args, Options& options, std::string&
 // read, or has a bad line, is reported through `error` (naming the line) and gives null.
 std::unique_ptr<Platform> createPlatform(const Options& options, std::string& error);
 
-// A headless platform for tests: the script text (same format as --script files), the
-// snapshot folder, and a trace sink that receives each trace line (may be empty).
 // The SDL window (SDL_VIDEODRIVER=dummy gives one without a display, for benchmarks).
 std::unique_ptr<Platform> createSdl(std::string& error,
                                     std::function<void(std::string_view)> traceSink = {});
 
+// A headless platform for tests: the script text (same format as --script files), the
+// snapshot folder, and a trace sink that receives each trace line (may be empty).
 std::unique_ptr<Platform> createHeadless(std::string_view scriptText, std::string& error,
                                          std::string snapshotDir = ".",
                                          std::function<void(std::string_view)> traceSink = {});
