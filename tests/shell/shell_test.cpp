@@ -1,0 +1,225 @@
+// Whole runs of the program shell on the headless machine: the start-up and its stops,
+// the directories and the current-scheme file across runs, the menus, and the exit
+// sequence on every way out. One run is kept as a golden trace.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scheme/scheme_files.h"
+#include "screen/cp866.h"
+#include "shell/program.h"
+#include "shell/state.h"
+#include "support/screen_reader.h"
+
+namespace fs = std::filesystem;
+using namespace cp866::literals;
+
+namespace {
+
+// The program as installed: its directory holds vesk.res.
+const std::string kArgv0 = fs::path(VESK_RESOURCE_FILE).parent_path().string() + "/vesk";
+
+// A click as a person makes it: the button stays down while the program polls.
+std::string clickAt(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\ndown left\nup left\n";
+}
+
+// Screen places of the main menu and the service submenu.
+const std::string kClickTitle = clickAt(320, 240);
+const std::string kMenuExit = clickAt(50, 80);
+const std::string kMenuAbout = clickAt(50, 110);
+const std::string kMenuService = clickAt(50, 140);
+const std::string kMenuScheme = clickAt(50, 175);
+const std::string kServiceExit = clickAt(50, 270);
+const std::string kServiceBlock = clickAt(50, 300);
+const std::string kServiceRatios = clickAt(50, 335);
+
+// Each test runs in a fresh working directory of its own.
+class ShellRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("vesk_shell_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "nested" / "work");
+    fs::current_path(dir_ / "nested" / "work");
+    unsetenv("VESK_XMS_KB");
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+    unsetenv("VESK_XMS_KB");
+  }
+
+  // Runs the shell on `script`; the trace lines are kept.
+  int run(const std::string& script, const std::string& argv0 = kArgv0) {
+    screen_ = test_support::headless(script);
+    state_ = std::make_unique<VeskState>();
+    return runShell(*screen_, argv0, *state_);
+  }
+  fs::path work() const { return dir_ / "nested" / "work"; }
+
+  fs::path old_, dir_;
+  test_support::TestScreen screen_;
+  std::unique_ptr<VeskState> state_;
+};
+
+TEST_F(ShellRun, FirstRunMakesTheDirectoriesAndSavesTheSchemeAtExit) {
+  EXPECT_EQ(run(kClickTitle + kMenuExit), 0);
+  EXPECT_EQ(state_->workingDirectory, work().string() + "/");
+  EXPECT_EQ(state_->programDirectory, fs::path(VESK_RESOURCE_FILE).parent_path().string() + "/");
+  EXPECT_TRUE(fs::is_directory(work() / "DATA"));
+  EXPECT_TRUE(fs::is_directory(work() / "RESULTS"));
+  ASSERT_TRUE(fs::exists(work() / "DATA" / "vesk.dat"));
+  EXPECT_EQ(fs::file_size(work() / "DATA" / "vesk.dat"), 560u);
+  EXPECT_EQ(screen_->videoMode(), platform::VIDEO_MODE_TEXT);
+  EXPECT_EQ(screen_->xms().blockCount(), 0);
+  EXPECT_EQ(state_->languageFlag, 1);
+}
+
+TEST_F(ShellRun, TheSchemeComesBackAtTheNextRun) {
+  fs::create_directories(work() / "DATA");
+  SchemeEntry e = initialSchemeEntry();
+  SchemeTopology t = initialSchemeTopology();
+  e.title[1] = 'Q';
+  e.mechanismNames[3] = 'w';
+  e.parameterK[1] = -2.0f;
+  t.planetaryCount = 1;
+  t.planetaryMechanisms[1] = 1;
+  t.mechanismSlots[1] = 1;
+  t.mechanismCount = 1;
+  const std::string bytes = encodeSchemeFile(e, t, SchemeFileForm::Current);
+  { std::ofstream(work() / "DATA" / "vesk.dat", std::ios::binary) << bytes; }
+  EXPECT_EQ(run(kClickTitle + kMenuExit), 0);
+  EXPECT_EQ(state_->entry.title[1], 'Q');
+  EXPECT_EQ(state_->entry.mechanismNames[3], 'w');
+  EXPECT_EQ(state_->entry.parameterK[1], -2.0f);
+  std::ifstream in(work() / "DATA" / "vesk.dat", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+// The script ends while the title waits: the close runs the exit sequence too.
+TEST_F(ShellRun, ClosingTheWindowSavesTheScheme) {
+  EXPECT_EQ(run(""), 0);
+  EXPECT_EQ(fs::file_size(work() / "DATA" / "vesk.dat"), 560u);
+  EXPECT_EQ(screen_->videoMode(), platform::VIDEO_MODE_TEXT);
+  EXPECT_EQ(screen_->xms().blockCount(), 0);
+}
+
+TEST_F(ShellRun, ExtendedMemoryFailuresHaveTheirOwnBoxes) {
+  struct Case {
+    const char* setting;
+    std::string middle;
+  } cases[] = {
+      {"none", "    │    Что-то с XMS-памятью     │"},
+      {"60", "    │    Что-то с  XMS-памятью    │"},
+      {"80", "    │    Что-то с   XMS-памятью   │"},
+  };
+  for (const auto& c : cases) {
+    setenv("VESK_XMS_KB", c.setting, 1);
+    ::testing::internal::CaptureStdout();
+    const int status = run(kClickTitle);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1) << c.setting;
+    EXPECT_EQ(out, "    ┌─────────────────────────────┐\n" + c.middle +
+                       "\n    └─────────────────────────────┘\nStop - Program terminated.\n")
+        << c.setting;
+    EXPECT_EQ(screen_->xms().blockCount(), 0);
+    EXPECT_FALSE(fs::exists(work() / "DATA" / "vesk.dat"));  // nothing read, nothing written
+  }
+  EXPECT_NE(xmsFailureLine(XmsFailure::NoDriver), xmsFailureLine(XmsFailure::BlockA));
+  EXPECT_NE(xmsFailureLine(XmsFailure::BlockA), xmsFailureLine(XmsFailure::BlockB));
+}
+
+TEST_F(ShellRun, WithoutTheResourceFileTheStartStopsWithItsName) {
+  fs::create_directories(work() / "bin");
+  const std::string argv0 = (work() / "bin" / "vesk").string();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(kClickTitle, argv0), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find((work() / "bin" / "vesk.res").string()), std::string::npos) << err;
+
+  { std::ofstream(work() / "bin" / "vesk.res", std::ios::binary) << std::string(1274400, '\0'); }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(kClickTitle, argv0), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("shorter"), std::string::npos);
+}
+
+TEST_F(ShellRun, TitleThenOneHundredAndTwentyTilesThenTheMenu) {
+  EXPECT_EQ(run(kClickTitle + kMenuExit), 0);
+  const auto& trace = *screen_.trace;
+  std::size_t title = trace.size(), click = trace.size(), tiles = 0, firstLabel = trace.size();
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (title == trace.size() && trace[i] == "window close col=0 row=0 w=80 h=480") title = i;
+    if (click == trace.size() && trace[i] == "event down left") click = i;
+    if (trace[i].find("w=4 h=86") != std::string::npos) {
+      EXPECT_GT(i, click);
+      ++tiles;
+    }
+    if (firstLabel == trace.size() && trace[i].find("Выход") != std::string::npos) firstLabel = i;
+  }
+  EXPECT_LT(title, click);
+  EXPECT_EQ(tiles, 120u);
+  EXPECT_GT(firstLabel, click);
+  EXPECT_EQ(screen_.traceWith("font=FONT16_LOW colour=15").size(), 5u);  // the five labels
+}
+
+// The service submenu and the scheme item open their areas, come back and close them;
+// the submenu's own labels are drawn.
+TEST_F(ShellRun, ServiceAndSchemeItemsComeBackToTheMenu) {
+  EXPECT_EQ(run(kClickTitle + kMenuService + kServiceBlock + kServiceRatios + kServiceExit +
+                kMenuScheme + kMenuScheme + kMenuExit),
+            0);
+  EXPECT_EQ(screen_.traceWith("window open col=0 row=219 w=40 h=200").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("window close col=0 row=219 w=40 h=200").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("window open col=25 row=0 w=55 h=480").size(), 2u);
+  EXPECT_EQ(screen_.traceWith("window close col=25 row=0 w=55 h=480").size(), 2u);
+  EXPECT_EQ(screen_.traceWith("\"2-степенной\"").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("\"дат.отношений\"").size(), 1u);
+  EXPECT_EQ(fs::file_size(work() / "DATA" / "vesk.dat"), 560u);
+}
+
+TEST(ShellPaths, DataAndResultsUnderTheWorkingDirectory) {
+  struct Case {
+    const char* wd;
+    const char* scheme;
+    const char* results;
+  } cases[] = {
+      {"/", "/DATA/vesk.dat", "/RESULTS/"},
+      {"/work/", "/work/DATA/vesk.dat", "/work/RESULTS/"},
+      {"/home/u/gears/", "/home/u/gears/DATA/vesk.dat", "/home/u/gears/RESULTS/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(currentSchemePath(c.wd), c.scheme);
+    EXPECT_EQ(resultsDirectory(c.wd), c.results);
+  }
+}
+
+// Title, main menu, the about pages paged to the end and back, exit: the trace of the
+// run against the checked-in one. A difference leaves the new trace beside it.
+TEST_F(ShellRun, GoldenTraceOfTheAboutPages) {
+  const std::string script = kClickTitle + "wait 2\n" + kMenuAbout +
+                             "key PgDn\nkey PgDn\nkey PgDn\nkey Down\nkey PgUp\nkey PgUp\nkey Up\n"
+                             "key Esc\n" + kMenuExit;
+  EXPECT_EQ(run(script), 0);
+  std::string actual;
+  for (const auto& line : *screen_.trace) actual += line + "\n";
+  const std::string expectedPath = std::string(VESK_SHELL_TEST_DIR) + "/golden/about_run.trace";
+  std::ifstream in(expectedPath, std::ios::binary);
+  const std::string expected(std::istreambuf_iterator<char>(in), {});
+  if (actual != expected) {
+    std::ofstream(expectedPath + ".actual", std::ios::binary) << actual;
+    ADD_FAILURE() << "the trace differs from " << expectedPath << "; the new one is in " << expectedPath
+                  << ".actual";
+  }
+}
+
+}  // namespace
