@@ -1,7 +1,412 @@
+// The layout search and the solution count: the cycle keys, the reduction of cyclic
+// lists, the rotation drop rules, and the layouts found against a brute force over all
+// rotation systems of the scheme graph.
 #include <gtest/gtest.h>
-#include "planarity/planarity.h"
-TEST(CycleKey, Basic) {
-  OneBased<std::int16_t, 24> a{};
-  a[1]=1;a[2]=2;a[3]=3;a[4]=4;
-  EXPECT_EQ(cycleKey(a, 4), 12340.0);
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <set>
+
+#include "planarity_fixtures.h"
+
+using planarity_test::Blocks;
+using planarity_test::makeTopology;
+
+namespace {
+
+using List = OneBased<std::int16_t, MAX_ROTATION_ENTRIES * 2>;
+
+List listOf(std::initializer_list<int> values) {
+  List l{};
+  int i = 0;
+  for (int v : values) l[++i] = static_cast<std::int16_t>(v);
+  return l;
 }
+
+TEST(CycleKey, RotationsAndReflectionsShareOneKey) {
+  for (auto values : {std::initializer_list<int>{1, 2, 3, 4}, {2, 3, 4, 1}, {4, 3, 2, 1}}) {
+    List l = listOf(values);
+    EXPECT_EQ(cycleKey(l, 4), 12340.0);
+    EXPECT_EQ(l[1], 1);
+    EXPECT_EQ(l[2], 2);
+    EXPECT_EQ(l[4], 4);
+  }
+  List other = listOf({1, 3, 2, 4});
+  EXPECT_EQ(cycleKey(other, 4), 13240.0);
+}
+
+TEST(CycleKey, WiderBaseKeepsEntriesAboveNineApart) {
+  // In base 10, (1, 12) and (2, 2) would both give 220.
+  List a = listOf({1, 12});
+  List b = listOf({2, 2});
+  EXPECT_NE(cycleKey(a, 2, 16), cycleKey(b, 2, 16));
+  EXPECT_EQ(cycleKey(a, 2, 16), (1.0 * 16 + 12) * 16);
+}
+
+TEST(ReduceCycle, FlagsInterleavedRepeatsOnly) {
+  struct Case {
+    std::initializer_list<int> values;
+    int n;
+    int expected;
+  };
+  const Case cases[] = {
+      {{1, 2, 1}, 3, 0},                // shorter than 4
+      {{1, 2, 1, 2}, 4, 1},             // interleaved pair
+      {{5, 1, 6, 2, 5, 7, 2}, 7, 1},    // 5 2 5 2 once the singles go
+      {{1, 2, 3, 4, 5}, 5, 0},          // all distinct
+      {{1, 7, 1, 2, 8, 2}, 6, 0},       // nested, not interleaved
+      {{1, 7, 2, 8, 1, 9, 2}, 7, 1},    // 1 2 1 2 after the singles go
+      {{3, 4, 3, 4, 3, 4}, 6, 1},
+  };
+  for (const Case& c : cases) {
+    List l = listOf(c.values);
+    List copy = l;
+    EXPECT_EQ(reduceCycle(l, static_cast<std::int16_t>(c.n)), c.expected) << c.n << " " << l[1];
+    EXPECT_EQ(l, copy);
+  }
+}
+
+TEST(FindInCycle, WrapsAndLooksAtMostNMinusOnePlaces) {
+  OneBased<std::int16_t, MAX_FACE_CORNERS * 2> l{};
+  l[1] = 4; l[2] = 7; l[3] = 1; l[4] = 7;
+  EXPECT_EQ(findInCycle(l, 4, 2, 7), 4);
+  EXPECT_EQ(findInCycle(l, 4, 4, 7), 2);
+  EXPECT_EQ(findInCycle(l, 4, 3, 4), 1);
+  EXPECT_EQ(findInCycle(l, 4, 1, 4), 0);  // its own place is not looked at
+  EXPECT_EQ(findInCycle(l, 4, 1, 9), 0);
+  OneBased<std::int16_t, MAX_ELEMENTS> need{};
+  need[1] = 1; need[2] = 4;
+  EXPECT_TRUE(containsAll(need, 2, l, 4));
+  need[3] = 9;
+  EXPECT_FALSE(containsAll(need, 3, l, 4));
+}
+
+// ---- brute force -------------------------------------------------------------------
+
+// Plane layouts (up to reflection) of the scheme graph without its pendant members:
+// every oriented rotation system, faces traced, those with F faces counted.
+long bruteForceLayouts(const PlanarityWork& w) {
+  int M = w.mechanismCount;
+  std::vector<std::vector<int>> adj(static_cast<std::size_t>(M + w.elementCount + 1));
+  for (int p = 1; p <= M; ++p)
+    for (int j = 1; j <= 3; ++j) {
+      int e = w.members[p][j];
+      if (w.elementDegree[e] < 2) continue;
+      adj[static_cast<std::size_t>(p)].push_back(M + e);
+      adj[static_cast<std::size_t>(M + e)].push_back(p);
+    }
+  int V = 0, E = 0;
+  for (auto& a : adj) {
+    if (!a.empty()) ++V;
+    E += static_cast<int>(a.size());
+    std::sort(a.begin(), a.end());
+  }
+  E /= 2;
+  int F = E - V + 2;
+  std::vector<std::vector<int>> rot = adj;
+  bool anyBig = false;
+  for (auto& a : adj) anyBig = anyBig || a.size() >= 3;
+  long count = 0;
+  // Odometer over the permutations of each rotation with its first entry fixed.
+  while (true) {
+    // Trace faces.
+    std::set<std::pair<int, int>> used;
+    int faces = 0;
+    for (std::size_t u = 0; u < rot.size(); ++u)
+      for (int v : rot[u]) {
+        if (used.count({static_cast<int>(u), v})) continue;
+        ++faces;
+        int a = static_cast<int>(u), b = v;
+        while (!used.count({a, b})) {
+          used.insert({a, b});
+          const auto& r = rot[static_cast<std::size_t>(b)];
+          auto it = std::find(r.begin(), r.end(), a);
+          int next = (it + 1 == r.end()) ? r.front() : *(it + 1);
+          a = b;
+          b = next;
+        }
+      }
+    if (faces == F) ++count;
+    bool advanced = false;
+    for (auto& r : rot) {
+      if (r.size() < 3) continue;
+      if (std::next_permutation(r.begin() + 1, r.end())) {
+        advanced = true;
+        break;
+      }
+    }
+    if (!advanced) break;
+  }
+  return anyBig ? count / 2 : count;
+}
+
+std::int16_t rotatedElementCount(const PlanarityWork& w) {
+  std::int16_t r = 0;
+  for (int e = 1; e <= w.elementCount; ++e) {
+    int d = w.elementDegree[e];
+    bool flag = d >= 4;
+    if (d != 2 && d < 4)
+      for (int p = 1; p <= w.mechanismCount; ++p) {
+        bool has = false;
+        int others = 0;
+        for (int j = 1; j <= 3; ++j) {
+          if (w.members[p][j] == e) has = true;
+          else if (w.elementDegree[w.members[p][j]] > 1) ++others;
+        }
+        if (has && others == 2) flag = true;
+      }
+    r = static_cast<std::int16_t>(r + flag);
+  }
+  return r;
+}
+
+struct Found {
+  long plain = 0;  // layouts without a pass-through
+  long all = 0;
+};
+
+Found searchCounts(SchemeTopology topology, PlanarityWork& work, Blocks& blocks) {
+  EXPECT_EQ(preparePlanarity(topology, "", work), PlanarityVerdict::NonPlanar);
+  PlanarityStop stop = searchPlanarLayouts(work, blocks.store);
+  EXPECT_FALSE(stop.stopped()) << stop.code;
+  Found found;
+  LayoutCursor cursor;
+  LayoutRecord record;
+  for (int i = 1; i <= blocks.store.count; ++i) {
+    EXPECT_FALSE(readNextLayout(blocks.store, cursor, record).stopped());
+    ++found.all;
+    if (record.passCount == 0) ++found.plain;
+  }
+  return found;
+}
+
+TEST(LayoutSearch, MatchesBruteForceOnKnownSchemes) {
+  const std::vector<std::vector<std::string>> schemes = {
+      {"sOX", "sXc"},                      // Simpson gear set
+      {"aOb", "bXc", "caO", "abX"},        // four mechanisms, all members shared
+      {"OaX", "abc", "Xcd", "bdO"},
+      {"Oab", "aXc", "bcd", "dXO"},
+      {"OXa", "abc", "bcX", "aOd"},
+  };
+  for (const auto& columns : schemes) {
+    Blocks blocks;
+    PlanarityWork work;
+    SchemeTopology t = makeTopology(columns);
+    Found found = searchCounts(t, work, blocks);
+    if (rotatedElementCount(work) > MAX_ROTATION_LEVELS) continue;
+    EXPECT_EQ(found.plain, bruteForceLayouts(work)) << columns[0] << " " << columns[1];
+  }
+}
+
+// Random connected schemes of three to five mechanisms: the layouts without a
+// pass-through are exactly the plane layouts of the graph.
+TEST(LayoutSearch, MatchesBruteForceOnRandomSchemes) {
+  std::mt19937 random(20261222);
+  const char letters[] = "OXabcdef";
+  int compared = 0;
+  for (int trial = 0; trial < 400 && compared < 60; ++trial) {
+    int M = 3 + static_cast<int>(random() % 3);
+    int N = M + 2 + static_cast<int>(random() % 2);
+    if (N > 8) N = 8;
+    std::vector<std::string> columns;
+    std::set<std::string> triples;
+    for (int p = 0; p < M; ++p) {
+      std::string c;
+      while (c.size() < 3) {
+        char l = letters[random() % static_cast<unsigned>(N)];
+        if (c.find(l) == std::string::npos) c += l;
+      }
+      std::string key = c;
+      std::sort(key.begin(), key.end());
+      if (!triples.insert(key).second) break;
+      columns.push_back(c);
+    }
+    if (static_cast<int>(columns.size()) != M) continue;
+    std::set<char> used;
+    for (auto& c : columns) used.insert(c.begin(), c.end());
+    if (static_cast<int>(used.size()) != N || !used.count('O') || !used.count('X')) continue;
+    SchemeTopology t = makeTopology(columns);
+    if (t.dof < 2 || t.dof > 5) continue;
+    PlanarityWork work;
+    SchemeTopology probe = t;
+    if (preparePlanarity(probe, "", work) != PlanarityVerdict::NonPlanar) continue;
+    if (rotatedElementCount(work) > MAX_ROTATION_LEVELS) continue;
+    Blocks blocks;
+    Found found = searchCounts(t, work, blocks);
+    EXPECT_EQ(found.plain, bruteForceLayouts(work)) << columns[0] << columns[1] << columns[2];
+    if (getenv("PLAN_DEBUG")) printf("M=%d N=%d plain=%ld all=%ld\n", work.mechanismCount, work.elementCount, found.plain, found.all);
+    ++compared;
+  }
+  EXPECT_GE(compared, 20);
+}
+
+TEST(LayoutSearch, OneCombinationLeavesTheProgressBarAtItsStart) {
+  // No mechanism has three shared members: one combination, k = 1 of 1.
+  Blocks blocks;
+  PlanarityWork work;
+  SchemeTopology t = makeTopology({"sOX", "sXc"});
+  ASSERT_EQ(preparePlanarity(t, "", work), PlanarityVerdict::NonPlanar);
+  std::vector<std::pair<int, int>> calls;
+  SearchStatistics stats;
+  ASSERT_FALSE(searchPlanarLayouts(work, blocks.store,
+                                   [&](std::int32_t k, std::int32_t total) { calls.emplace_back(k, total); },
+                                   &stats)
+                   .stopped());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::make_pair(1, 1));
+  EXPECT_EQ(stats.combinations, 1);
+}
+
+TEST(LayoutSearch, ProgressCoversEveryVariantCombination) {
+  Blocks blocks;
+  PlanarityWork work;
+  SchemeTopology t = makeTopology({"aOb", "bXc", "caO", "abX"});
+  ASSERT_EQ(preparePlanarity(t, "", work), PlanarityVerdict::NonPlanar);
+  std::vector<int> ks;
+  int total = 0;
+  ASSERT_FALSE(searchPlanarLayouts(work, blocks.store, [&](std::int32_t k, std::int32_t all) {
+                 ks.push_back(k);
+                 total = all;
+               }).stopped());
+  EXPECT_GT(total, 1);
+  ASSERT_EQ(static_cast<int>(ks.size()), total);
+  for (int i = 0; i < total; ++i) EXPECT_EQ(ks[static_cast<std::size_t>(i)], i + 1);
+}
+
+// Each stored layout is a distinct set of faces.
+TEST(LayoutSearch, StoresEveryLayoutOnce) {
+  for (const auto& columns : std::vector<std::vector<std::string>>{
+           {"aOb", "bXc", "caO", "abX"}, {"OaX", "abc", "Xcd", "bdO"}, {"sOX", "sXc"}}) {
+    Blocks blocks;
+    PlanarityWork work;
+    SchemeTopology t = makeTopology(columns);
+    ASSERT_EQ(preparePlanarity(t, "", work), PlanarityVerdict::NonPlanar);
+    ASSERT_FALSE(searchPlanarLayouts(work, blocks.store).stopped());
+    std::set<std::vector<std::vector<int>>> seen;
+    LayoutCursor cursor;
+    LayoutRecord record;
+    for (int i = 1; i <= blocks.store.count; ++i) {
+      ASSERT_FALSE(readNextLayout(blocks.store, cursor, record).stopped());
+      std::vector<std::vector<int>> faces;
+      for (int f = 1; f <= record.faceCount; ++f) {
+        std::vector<int> face;
+        for (int c = 1; c <= record.faces[f].cornerCount; ++c) {
+          const CornerRecord& k = record.faces[f].corners[c];
+          face.insert(face.end(), {k.mechanism, k.firstSide, k.secondSide});
+        }
+        faces.push_back(face);
+      }
+      std::sort(faces.begin(), faces.end());
+      std::vector<int> pass;
+      for (int i2 = 1; i2 <= record.passCount; ++i2) pass.push_back(record.passMechanism[i2] * 100 + record.passElement[i2]);
+      faces.push_back(pass);
+      EXPECT_TRUE(seen.insert(faces).second) << "layout " << i << " repeats";
+      EXPECT_EQ(record.faceCount, 2 * work.mechanismCount - work.elementCount + 2);
+    }
+  }
+}
+
+// ---- the count ---------------------------------------------------------------------
+
+// A work record and a store holding hand-made layouts for the count's rules.
+struct CountBench {
+  Blocks blocks;
+  PlanarityWork work;
+  CountBench() {
+    work.mechanismCount = 4;
+    work.elementCount = 6;
+    for (int p = 1; p <= 4; ++p) {
+      work.groupSize[p] = 3;
+      work.thirdMemberPosition[p] = 3;
+      work.members[p] = {{1, 2, 3}};
+    }
+    work.requiredOuterElements[1] = 1;
+    work.requiredOuterElements[2] = 2;
+    work.requiredCount = 2;
+  }
+  // One face per list of elements; corners with reference = first side.
+  void add(const std::vector<std::vector<int>>& faces, int passMechanism = 0, int passElement = 0) {
+    LayoutRecord r;
+    r.faceCount = static_cast<std::int16_t>(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      LayoutFace& face = r.faces[static_cast<long>(f) + 1];
+      face.length = static_cast<std::int16_t>(faces[f].size());
+      for (std::size_t i = 0; i < faces[f].size(); ++i) {
+        std::int16_t e = static_cast<std::int16_t>(faces[f][i]);
+        std::int16_t next = static_cast<std::int16_t>(faces[f][(i + 1) % faces[f].size()]);
+        face.mechanisms[static_cast<long>(i) + 1] = 1;
+        face.elements[static_cast<long>(i) + 1] = next;
+        // Mechanism 4's third member is 3: reference 1 keeps the plain rule.
+        face.corners[++face.cornerCount] = CornerRecord{4, e, next, 1};
+      }
+    }
+    if (passMechanism) {
+      r.passCount = 1;
+      r.passMechanism[1] = static_cast<std::int16_t>(passMechanism);
+      r.passElement[1] = static_cast<std::int16_t>(passElement);
+    }
+    ASSERT_FALSE(storeLayout(blocks.store, r).stopped());
+  }
+  int count(int variant) {
+    std::int16_t n = -1;
+    EXPECT_FALSE(countLayoutSolutions(work, blocks.store, static_cast<std::int16_t>(variant), n).stopped());
+    return n;
+  }
+};
+
+TEST(SolutionCount, OAndXOnlyCountEveryFaceHoldingBoth) {
+  CountBench b;
+  b.add({{1, 4, 2}, {1, 5}, {1, 2, 6}});  // the second face lacks X
+  EXPECT_EQ(b.count(VARIANT_COAXIAL), 2);
+  // The non-coaxial call tests code 1 and then code 2 on each face: 2 faces, 2 codes.
+  EXPECT_EQ(b.count(VARIANT_NONCOAXIAL), 4);
+}
+
+TEST(SolutionCount, BrakeBetweenOAndXOnBothSidesIsNotCoaxial) {
+  // Face (O, 4, X, 4): brake 4 lies on both stretches... the coaxial arc from X back
+  // to O holds it; with (O, 4, X, 5) brake 4 and brake 5 sit one on each side.
+  CountBench b;
+  b.work.requiredOuterElements[3] = 4;
+  b.work.requiredOuterElements[4] = 5;
+  b.work.requiredCount = 4;
+  b.add({{1, 4, 2, 5}, {1, 2, 4, 5, 3}});
+  EXPECT_EQ(b.count(VARIANT_COAXIAL), 1);     // only the second face: 4 and 5 together
+  EXPECT_EQ(b.count(VARIANT_NONCOAXIAL), 3);  // both faces by code 1, the second by code 2
+}
+
+TEST(SolutionCount, PassThroughOfAnotherMemberAddsNothing) {
+  CountBench b;
+  b.add({{1, 2}, {1, 2, 4}}, 2, 1);  // mechanism 2 passes through member 1, not its third
+  EXPECT_EQ(b.count(VARIANT_COAXIAL), 0);
+  b.add({{1, 2}, {1, 2, 4}}, 2, 3);  // through its third member: counted
+  EXPECT_EQ(b.count(VARIANT_COAXIAL), 2);
+}
+
+TEST(SolutionCount, ShortFacesAreNotOuterWhenMoreThanFourMechanisms) {
+  CountBench b;
+  b.add({{1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}});
+  EXPECT_EQ(b.count(VARIANT_COAXIAL), 2);  // M = 4: both faces tried
+  b.work.mechanismCount = 5;
+  EXPECT_EQ(b.count(VARIANT_COAXIAL), 1);  // M = 5: length 4 < 6 - 1
+}
+
+TEST(SolutionCount, ClutchCornersLeaveTheBoundary) {
+  CountBench b;
+  b.work.clutchElementList[1] = 6;
+  b.work.clutchElementCount = 1;
+  LayoutFace face;
+  face.corners[1] = CornerRecord{4, 1, 5, 1};
+  face.corners[2] = CornerRecord{4, 5, 2, 5};
+  face.corners[3] = CornerRecord{4, 6, 2, 6};  // places clutch 6: left out
+  face.corners[4] = CornerRecord{4, 3, 1, 3};  // reference = third member 3: 1 then 3
+  face.cornerCount = 4;
+  OneBased<std::int16_t, MAX_FACE_CORNERS * 2> list{};
+  ASSERT_EQ(faceBoundary(b.work, face, list), 4);
+  EXPECT_EQ(list[1], 1);
+  EXPECT_EQ(list[2], 5);
+  EXPECT_EQ(list[3], 1);
+  EXPECT_EQ(list[4], 3);
+}
+
+}  // namespace
