@@ -87,19 +87,16 @@ std::optional<std::string> askText(Console& c, int width) {
   return fixedWidth(*line, width);
 }
 
-// A typed file name as the system's path: the 12 characters without their trailing
-// blanks (the old system dropped them too), in the file system's UTF-8.
-std::string pathOf(const std::string& name12) {
-  std::string n = name12;
-  while (!n.empty() && n.back() == ' ') n.pop_back();
-  return cp866::toUtf8(n);
-}
-
+// A typed file name without the blanks around it (a DOS name never held any).
 std::string trimmed(const std::string& name12) {
   std::string n = name12;
   while (!n.empty() && n.back() == ' ') n.pop_back();
-  return n;
+  std::size_t lead = n.find_first_not_of(' ');
+  return lead == std::string::npos ? std::string() : n.substr(lead);
 }
+
+// The 12 typed characters as a path of this system, in the file system's UTF-8.
+std::string pathOf(const std::string& name12) { return cp866::toUtf8(trimmed(name12)); }
 
 bool pauseForEnter(Console& c) {
   say(c, " Для продолжения вывода нажмите ENTER"_cp);
