@@ -1,10 +1,11 @@
 // Mouse, keyboard, menus, buttons, fields, the list chooser and the pager.
 //
-// The platform applies one input event per poll. Loops that read only the mouse poll
-// its state once a round and so see every press and release; loops that read keys as
-// well take clicks from the driver's press and release counts, which gather events
-// between polls. Those counts are emptied when such a loop starts, so a click that an
-// earlier screen took from the button state is not seen twice.
+// The platform applies one input event per poll. Loops of the mouse alone poll its
+// state once a round and so see every press and release. Loops that read keys as well
+// poll more than once a round, so they take clicks from the driver's press and release
+// counts, which gather what happens between polls; they empty the counts as they start,
+// so that a click an earlier screen took from the button state is not seen again. A
+// loop stops polling as soon as it has what it waits for.
 #include "screen/input.h"
 
 #include <algorithm>
@@ -67,15 +68,17 @@ void confinePointer(Platform& p, int x0, int y0, int x1, int y1) {
   p.mouseSetYRange(y0, y1);
 }
 
-// Empties the press counts of the left and right buttons.
-void forgetPresses(Platform& p) {
+// Empties the press and release counts of both buttons.
+void forgetClicks(Platform& p) {
   p.mousePresses(MouseButton::Left);
+  p.mouseReleases(MouseButton::Left);
   p.mousePresses(MouseButton::Right);
+  p.mouseReleases(MouseButton::Right);
 }
 
-void waitAllUp(Platform& p) {
-  while (p.mouseState().buttons != 0) {
-  }
+// Until no button is down, from the state last seen.
+void waitAllUp(Platform& p, MouseState m) {
+  while (m.buttons != 0) m = p.mouseState();
 }
 
 // A rectangle of pixels kept in four small plane buffers (at most 80 bytes x 16 rows),
@@ -119,14 +122,17 @@ struct CellSave {
 // ---- waits --------------------------------------------------------------------------
 
 void waitForKeyOrClick(Platform& p) {
-  forgetPresses(p);
+  forgetClicks(p);
   for (;;) {
-    if (pollKey(p).kind != KeyEvent::NONE) break;
-    if (p.mouseState().buttons != 0) break;
-    if (p.mousePresses(MouseButton::Left).count > 0 || p.mousePresses(MouseButton::Right).count > 0)
-      break;
+    if (pollKey(p).kind != KeyEvent::NONE) return;
+    MouseState m = p.mouseState();
+    bool clicked = p.mousePresses(MouseButton::Left).count > 0;
+    clicked = p.mousePresses(MouseButton::Right).count > 0 || clicked;
+    if (m.buttons != 0 || clicked) {
+      waitAllUp(p, p.mouseState());
+      return;
+    }
   }
-  waitAllUp(p);
 }
 
 void waitButtonRelease(Platform& p, int buttons) {
@@ -192,7 +198,7 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
       }
     } else if (!down) {
       draw(held, released);
-      waitAllUp(p);
+      waitAllUp(p, m);
       choice = held;
       break;
     } else if (under != held) {
@@ -241,7 +247,7 @@ void pollButtonColumn(Platform& p, int x, int y, int width, int count, int heigh
         parts.back().save(p, c0, r, c1 - c0 + 1, std::min(16, rowsLeft));
       }
       scrollRect(p, c0, top, c1 - c0 + 1, height, 1);
-      waitAllUp(p);
+      waitAllUp(p, m);
       for (const auto& part : parts) part.restore(p);
       outline(k, false);
       hit = k;
@@ -320,8 +326,8 @@ void editField(Platform& p, FieldKind kind, int column, int row, std::span<char>
     confinePointer(p, fx0, fy0, fx1, fy1);
     p.mouseSetPosition((fx0 + fx1) / 2, (fy0 + fy1) / 2);
   }
-  p.mousePresses(MouseButton::Left);
-  p.mouseReleases(MouseButton::Right);
+  forgetClicks(p);  // the click that opened the field is no click in it
+  bool rightDown = false;  // a right press seen here: its release is Enter
   showCursor();
 
   int result = 0;
@@ -388,7 +394,8 @@ void editField(Platform& p, FieldKind kind, int column, int row, std::span<char>
         int at = cellAt(left.x, left.y);
         if (at >= 0 && at < n) newCursor = at;
       }
-      if (p.mouseReleases(MouseButton::Right).count > 0) result = FIELD_ENTER;
+      if (p.mousePresses(MouseButton::Right).count > 0) rightDown = true;
+      if (p.mouseReleases(MouseButton::Right).count > 0 && rightDown) result = FIELD_ENTER;
     }
     if (result != 0) break;
     if (changed || newCursor != cursor) {
@@ -448,8 +455,8 @@ ListEnd runFileList(Platform& p, int column, int firstRow, int count, int width,
   highlight(current);
   confinePointer(p, x0, y0, x1, y1);
   p.mouseSetPosition((x0 + x1) / 2, (firstRow + current - 1) * 13 + 6);
-  p.mousePresses(MouseButton::Left);
-  MouseState last = p.mouseState();
+  MouseState last{0, (x0 + x1) / 2, (firstRow + current - 1) * 13 + 6};
+  forgetClicks(p);
 
   auto moveTo = [&](int i) {
     if (i == current || i < 1 || i > count) return;
@@ -480,7 +487,7 @@ ListEnd runFileList(Platform& p, int column, int firstRow, int count, int width,
     ButtonCount press = p.mousePresses(MouseButton::Left);
     if (press.count > 0 && lineAt(press.x, press.y) != 0) {
       moveTo(lineAt(press.x, press.y));
-      waitAllUp(p);
+      waitAllUp(p, p.mouseState());
       break;
     }
   }
@@ -537,7 +544,7 @@ void showTextPages(Platform& p, int column, int row, int width, int strips, int 
 
   int top = first;
   drawWindow(top);
-  p.mousePresses(MouseButton::Left);
+  forgetClicks(p);
   for (;;) {
     KeyEvent k = pollKey(p);
     if (k.kind == KeyEvent::CHARACTER && k.code == key::CHAR_ESC) break;
@@ -549,7 +556,7 @@ void showTextPages(Platform& p, int column, int row, int width, int strips, int 
       }
       continue;
     }
-    if (k.kind == KeyEvent::NONE && p.mousePresses(MouseButton::Left).count > 0) break;
+    if (p.mousePresses(MouseButton::Left).count > 0) break;
   }
 }
 

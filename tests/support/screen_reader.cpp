@@ -132,6 +132,17 @@ std::string readCells(const Platform& p, const screen::Font& font, int column, i
   return cp866::toUtf8(cp);
 }
 
+std::string asRead(const screen::Font& font, std::string_view utf8Text) {
+  const auto& index = glyphIndex(font);
+  std::string out;
+  for (char c : cp866::fromUtf8Lossy(utf8Text)) {
+    std::string key(reinterpret_cast<const char*>(font.glyph(static_cast<std::uint8_t>(c))),
+                    static_cast<std::size_t>(font.height));
+    out += static_cast<char>(index.at(key));
+  }
+  return cp866::toUtf8(out);
+}
+
 std::string readText16(const Platform& p, int column, int row, int length, int colour,
                        const screen::Font& font) {
   return readCells(p, font, column, row * 16, length, colour);

@@ -53,6 +53,9 @@ void pushClick(platform::Platform& p, int x, int y, platform::MouseButton button
 // matches no glyph reads as '?'.
 std::string readCells(const platform::Platform& p, const screen::Font& font, int column,
                       int pixelRow, int length, int colour = -1);
+// A text as the reader gives it back: each character replaced by the first one with the
+// same glyph (so "Выход" reads as "Bыxoд" with Latin B, x and o).
+std::string asRead(const screen::Font& font, std::string_view utf8Text);
 // The same at the text rows of the drawing operations.
 std::string readText16(const platform::Platform& p, int column, int row, int length, int colour = -1,
                        const screen::Font& font = screen::FONT16_THIN);
