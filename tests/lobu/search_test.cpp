@@ -70,8 +70,16 @@ TEST(LobuSearch, ControlExample) {
 
 // Every variant printed must meet the limits it was searched under; checked here from
 // the stored numbers alone, not by the search's own steps.
+DesignData lowPressureAngle() {  // ring tips near their base circle: the ring's guard works
+  DesignData d = data(5, -1.93f, 0.5f, 0, 370, 0, 0.6f, 1);
+  d.ALFA = 5;
+  d.EMIN = 0.5f;
+  return d;
+}
+
 TEST(LobuSearch, EveryVariantMeetsTheLimits) {
   const DesignData sets[] = {
+      lowPressureAngle(),
       controlExample(),
       data(5, -1.93f, 0.5f, 100, 370, 0, 0.6f, 30),
       data(2, -1.93f, 0.1f, 20, 200, 0, 0.6f, 30),
@@ -113,7 +121,11 @@ TEST(LobuSearch, EveryVariantMeetsTheLimits) {
       EXPECT_GE(v.X1, 0.0f);
       EXPECT_TRUE(v.X2 >= 0.0f && v.X2 <= 3.0f);
       EXPECT_FLOAT_EQ(v.X4, d.AKX * v.X1);
-      // the centre distance closes the triangle of the two meshes' pitch geometry
+      // every tip circle lies outside its base circle
+      const float cosA = std::cos(d.ALFA * 3.14159f / 180.0f);
+      EXPECT_GT(v.DA1 * COS_LIMIT, d.M * v.Z1 * cosA * 0.99999f);
+      EXPECT_GT(v.DA4 * COS_LIMIT, d.M * v.Z4 * cosA * 0.99999f);
+      EXPECT_GT(v.DA2 * COS_LIMIT, d.M * v.Z2 * cosA * 0.99999f);
       EXPECT_TRUE(std::isfinite(v.DK) && std::isfinite(v.ALW14) && std::isfinite(v.ALW2));
       ASSERT_GE(v.lamCount, 1);
       int previous = 2;
