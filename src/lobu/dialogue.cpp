@@ -4,12 +4,14 @@
 // When the answers run out the run stops with a short message instead of asking again.
 #include "lobu/dialogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <span>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "lobu/report.h"
 #include "modes/numfmt.h"
@@ -34,15 +36,14 @@ void sayBadNumber(Console& c) { say(c, " Ошибка в записи числа
 // Free-form reals into the slots; a line that runs out before the slots do is followed
 // by the next line, as list-directed input always did. False at the end of the input.
 bool askReals(Console& c, std::span<float> slots) {
-  std::array<float, 3> saved{};
-  for (std::size_t i = 0; i < slots.size() && i < saved.size(); ++i) saved[i] = slots[i];
+  const std::vector<float> saved(slots.begin(), slots.end());
   std::size_t filled = 0;
   for (;;) {
     auto line = readLine(c);
     if (!line) return false;
     numfmt::FreeScan r = numfmt::scanFreeReals(*line, slots, filled);
     if (r.bad) {
-      for (std::size_t i = 0; i < slots.size() && i < saved.size(); ++i) slots[i] = saved[i];
+      std::copy(saved.begin(), saved.end(), slots.begin());
       filled = 0;
       sayBadNumber(c);
       continue;
