@@ -154,6 +154,11 @@ int runShell(platform::Platform& p, const std::string& argv0, VeskState& s) {
     }
     throw ProgramClosed{};
   });
+  // The handler refers to this call's locals: it must not outlive the run.
+  struct HandlerReset {
+    platform::Platform& p;
+    ~HandlerReset() { p.setCloseHandler([] {}); }
+  } handlerReset{p};
 
   try {
     // 1-2
