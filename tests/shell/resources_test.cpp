@@ -2,6 +2,9 @@
 // for it, and what reaches the screen is what the file holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -166,6 +169,45 @@ TEST_F(AboutPager, EscapeGivesTheScreenBack) {
   showPages(*s, kResources, ABOUT_PAGES);
   EXPECT_EQ(test_support::difference(before, test_support::capture(*s, 0, 0, 640, 480)), "");
   EXPECT_EQ(s->xms().blockCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The generator stops the build, naming the file, when a page text does not fit its
+// strips or has a character the code page lacks.
+TEST(ResourceGenerator, RefusesPagesThatDoNotFit) {
+  const fs::path dir = fs::temp_directory_path() / ("vesk_resgen_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* name : {"about.txt", "scheme.txt", "study.txt", "ratios.txt", "block.txt"})
+    std::ofstream(dir / name) << "# Страница\n\nТекст.\n";
+  auto runTool = [&]() {
+    const std::string command = std::string(VESK_RESGEN) + " " + dir.string() + " " + (dir / "out.res").string() + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return std::make_pair(status, output);
+  };
+  auto [ok, quiet] = runTool();
+  EXPECT_EQ(ok, 0) << quiet;
+  EXPECT_EQ(fs::file_size(dir / "out.res"), static_cast<std::uintmax_t>(RESOURCE_FILE_BYTES));
+
+  {
+    std::ofstream long_(dir / "study.txt");
+    for (int i = 0; i < 40; ++i) long_ << "Строка текста номер " << i << ".\n\n";
+  }
+  auto [over, overMessage] = runTool();
+  EXPECT_NE(over, 0);
+  EXPECT_NE(overMessage.find("study.txt"), std::string::npos) << overMessage;
+
+  std::ofstream(dir / "study.txt") << "Знак \xE2\x80\x94 без места в кодовой странице.\n";  // an em dash
+  auto [bad, badMessage] = runTool();
+  EXPECT_NE(bad, 0);
+  EXPECT_NE(badMessage.find("study.txt:1"), std::string::npos) << badMessage;
+  fs::remove_all(dir);
 }
 
 }  // namespace
