@@ -1,11 +1,13 @@
 // Fixed-format numbers: the Fortran edit descriptors both programs print and read with.
 //
-// A float converts to double exactly, and "%.150f" prints that double's exact decimal
-// value (150 places cover the smallest float, 2^-149), so rounding half away from zero
-// needs no arithmetic: look at the first digit dropped and carry when it is 5 or more.
+// Rounding is exact: for ordinary magnitudes by integer arithmetic on the float's bits;
+// otherwise through "%.150f", which prints the float's exact decimal value (150 places
+// cover the smallest float, 2^-149), so rounding half away from zero is a look at the
+// first digit dropped and a carry when it is 5 or more.
 #include "modes/numfmt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -47,6 +49,44 @@ bool incrementDigits(std::string& digits) {
   }
   digits.insert(digits.begin(), '1');
   return true;
+}
+
+// |x| times 10^d, rounded half away from zero, by integer arithmetic on the float's own
+// bits (|x| = m * 2^e with a 24-bit m). Covers every d up to 9 and |x| below 2^33; the
+// rest goes the long way through the exact decimal expansion.
+std::optional<std::uint64_t> scaledExactly(float x, int d) {
+  static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+  if (d > 9) return std::nullopt;
+  int exp = 0;
+  const float f = std::frexp(std::fabs(x), &exp);  // f in [0.5, 1)
+  if (f == 0.0f) return 0;
+  const auto m = static_cast<std::uint64_t>(std::ldexp(f, 24));
+  const int e = exp - 24;
+  const std::uint64_t n = m * kPow10[d];  // below 2^54
+  if (e >= 0) {
+    if (e > 9) return std::nullopt;
+    return n << e;
+  }
+  const int k = -e;
+  if (k >= 56) return 0;  // less than half of the last place
+  return (n >> k) + ((n >> (k - 1)) & 1u);
+}
+
+// The digits of |x| rounded to d decimals: the integer digits (at least one) and then d
+// fraction digits, without the point.
+std::string roundedDigits(float x, int d) {
+  std::string digits;
+  if (auto q = scaledExactly(x, d)) {
+    digits = std::to_string(*q);
+    if (digits.size() < static_cast<std::size_t>(d) + 1) digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size(), '0');
+    return digits;
+  }
+  ExactDecimal e = exactDecimal(x);
+  digits = e.intDigits + e.fracDigits.substr(0, static_cast<std::size_t>(d));
+  char dropped = static_cast<std::size_t>(d) < e.fracDigits.size() ? e.fracDigits[static_cast<std::size_t>(d)] : '0';
+  if (dropped >= '5') incrementDigits(digits);
+  return digits;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -153,10 +193,7 @@ FreeScan scanFree(std::string_view line, std::span<T> out, std::size_t first, Pa
 
 std::string formatFixed(float x, int w, int d) {
   if (w <= 0 || d < 0 || !std::isfinite(x)) return stars(w);
-  ExactDecimal e = exactDecimal(x);
-  std::string digits = e.intDigits + e.fracDigits.substr(0, static_cast<std::size_t>(d));
-  char dropped = static_cast<std::size_t>(d) < e.fracDigits.size() ? e.fracDigits[static_cast<std::size_t>(d)] : '0';
-  if (dropped >= '5') incrementDigits(digits);
+  std::string digits = roundedDigits(x, d);
   std::string intPart = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
   std::string fracPart = digits.substr(digits.size() - static_cast<std::size_t>(d));
   std::size_t nz = intPart.find_first_not_of('0');

@@ -2,7 +2,11 @@
 // fields with implied decimals, and free-form lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -31,6 +35,41 @@ TEST(NumFmt, FixedPoint) {
   for (const auto& c : cases) EXPECT_EQ(numfmt::formatFixed(c.x, c.w, c.d), c.want) << c.x << " F" << c.w << "." << c.d;
   EXPECT_EQ(numfmt::formatFixed(std::numeric_limits<float>::quiet_NaN(), 4, 1), "****");
   EXPECT_EQ(numfmt::formatFixed(std::numeric_limits<float>::infinity(), 3, 0), "***");
+}
+
+// Against a plain oracle: the exact decimal expansion, cut after d places and rounded up
+// when the first digit dropped is 5 or more, over floats of every magnitude.
+TEST(NumFmt, FixedPointRoundsTheExactValue) {
+  auto oracle = [](float x, int d) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.160f", std::fabs(static_cast<double>(x)));
+    std::string t(buf);
+    auto dot = t.find('.');
+    std::string digits = t.substr(0, dot) + t.substr(dot + 1, static_cast<std::size_t>(d));
+    if (t[dot + 1 + static_cast<std::size_t>(d)] >= '5') {
+      std::size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) digits.insert(digits.begin(), '1');
+      else ++digits[i - 1];
+    }
+    std::string ip = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
+    ip.erase(0, std::min(ip.find_first_not_of('0'), ip.size()));
+    std::string fp = digits.substr(digits.size() - static_cast<std::size_t>(d));
+    bool zero = ip.empty() && fp.find_first_not_of('0') == std::string::npos;
+    std::string body = std::string(x < 0 && !zero ? "-" : "") + (ip.empty() ? "0" : ip) + "." + fp;
+    return std::string(60 - body.size(), ' ') + body;
+  };
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    float x;
+    // any sign and mantissa, biased exponents 0..227: subnormals up to about 1e30
+    std::uint32_t bits = (state & 0x807FFFFFu) | (((state >> 11) % 228u) << 23);
+    std::memcpy(&x, &bits, sizeof x);
+    if (i % 4 == 0) x = static_cast<float>(static_cast<int>(state % 200000) - 100000) / 1024.0f;  // exact ties
+    const int d = static_cast<int>((state >> 7) % 8);
+    ASSERT_EQ(numfmt::formatFixed(x, 60, d), oracle(x, d)) << x << " d=" << d;
+  }
 }
 
 TEST(NumFmt, Exponent) {
