@@ -314,10 +314,16 @@ void editField(Platform& p, FieldKind kind, int column, int row, std::span<char>
 
   CellSave cursorCell;
   int cursor = 0;
+  // The cell recoloured by the mode's plane order; a cell that order leaves as it was
+  // (black on yellow has the same bit in every plane) is shown inverted instead.
   auto showCursor = [&] {
     cursorCell.save(p, cellColumn(cursor), cellTop(cursor), 1, font.height);
     int perm = permutation >= 1 && permutation <= 24 ? permutation : 1;
-    cursorCell.put(p, PLANE_ORDERS[static_cast<std::size_t>(perm - 1)], 0);
+    const auto& order = PLANE_ORDERS[static_cast<std::size_t>(perm - 1)];
+    bool changes = false;
+    for (int pl = 0; pl < 4 && !changes; ++pl)
+      changes = cursorCell.planes[static_cast<std::size_t>(pl)] != cursorCell.planes[order[static_cast<std::size_t>(pl)]];
+    cursorCell.put(p, order, changes ? 0 : 0xFF);
   };
   auto hideCursor = [&] { cursorCell.restore(p); };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -364,6 +365,36 @@ TEST(Demo, FieldThenExit) {
   EXPECT_FALSE(s.traceWith("text drawText13 x=35 y=24 font=FONT13 colour=240 \"Ок").empty());
   EXPECT_EQ(s.traceWith("window open").size(), 1u);
   EXPECT_EQ(s.traceWith("window close").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Fields, CursorCellIsRecolouredReadably) {
+  struct Case {
+    int colour, mode;
+  } cases[] = {{0xF0, 13}, {0x7C, 13}, {0xC2, 2}, {0x70, -1}};
+  for (const auto& c : cases) {
+    auto s = headless("wait 0\n");
+    std::string text = "ab";
+    screen::drawText13(*s, 10, 5, text, 2, c.colour);
+    auto plain = test_support::capture(*s, 80, 65, 16, 13);
+    int length = 2, mode = c.mode;
+    // the field runs until the script is used up, with its cursor on the first cell
+    EXPECT_THROW(screen::editTextField(*s, 10, 5, text, length, c.colour, mode), test_support::ScriptEnded);
+    auto shown = test_support::capture(*s, 80, 65, 16, 13);
+    int changed[2] = {0, 0};
+    std::set<int> colours;
+    for (int y = 65; y < 78; ++y)
+      for (int x = 80; x < 96; ++x) {
+        changed[(x - 80) / 8] += plain.at(x, y) != shown.at(x, y);
+        if (x < 88) colours.insert(shown.at(x, y));
+      }
+    EXPECT_GT(changed[0], 0) << c.colour;
+    EXPECT_EQ(changed[1], 0) << c.colour;
+    EXPECT_EQ(colours.size(), 2u) << c.colour;  // still a glyph on a background
+  }
 }
 
 }  // namespace
