@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -17,11 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A working directory of one run, removed with the last copy of its run.
+struct TempDir {
+  fs::path path;
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 struct LobuRun {
   int status = -1;
   std::string out;  // UTF-8, as the terminal gets it
   std::string err;
   fs::path dir;
+  std::shared_ptr<TempDir> keep;
 };
 
 std::string slurp(const fs::path& p) {
@@ -43,6 +54,8 @@ LobuRun runLobu(const std::string& answers, const std::map<std::string, std::str
           ("lobu_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
   fs::remove_all(r.dir);
   fs::create_directories(r.dir);
+  r.keep = std::make_shared<TempDir>();
+  r.keep->path = r.dir;
   for (const auto& [name, bytes] : files) spit(r.dir / name, bytes);
   spit(r.dir / "answers", answers);
   // timeout: a dialogue that loops instead of ending would otherwise hang the suite
