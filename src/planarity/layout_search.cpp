@@ -34,7 +34,9 @@
 //     its two slots: a slot owns the corners at its own side of g.
 //  2. the cyclic order of each of the first four rotated elements (nextCyclicOrder over
 //     its rotation list), with the orders that differ by rotation or reflection
-//     removed through the level's key table (cycleKey of the mechanism sequence);
+//     removed through the level's key table (cycleKey of the mechanism sequence; for
+//     an element cut into parts, the sorted keys of its parts, since each part may be
+//     read either way round on its own);
 //     further rotated elements keep their list order, and the remaining elements have
 //     a single unoriented rotation anyway (two or three neighbours).
 //  3. for that full choice, the candidate faces: walks grown corner by corner from
@@ -290,6 +292,51 @@ bool orderAdmitted(const OneBased<Entry, MAX_ROTATION_ENTRIES>& order, i16 n) {
     if (reduceCycle(list, n) == 1) return false;
   }
   return true;
+}
+
+// The key of an element order in the level's table. An order of an element that no
+// mechanism passes through is its cycle key. Through a pass-through the element falls
+// into parts, each an unoriented cycle of its own, so two orders are the same layout
+// choice when they give the same parts: the key is the sorted list of the parts' keys.
+struct OrderKey {
+  i16 count = 0;
+  OneBased<double, MAX_SLOTS> keys{};
+  friend bool operator==(const OrderKey&, const OrderKey&) = default;
+};
+
+OrderKey orderKey(const ChoiceGraph& graph, i16 e, const OneBased<Entry, MAX_ROTATION_ENTRIES>& order,
+                  i16 n) {
+  OrderKey key;
+  OneBased<i16, MAX_ROTATION_ENTRIES> partner{};
+  bool passes = false;
+  for (int i = 1; i <= n; ++i) {
+    if (graph.passElement[order[i].mechanism] != e) continue;
+    passes = true;
+    for (int j = 1; j <= n; ++j)
+      if (j != i && order[j].mechanism == order[i].mechanism) partner[i] = static_cast<i16>(j);
+  }
+  OneBased<i16, MAX_ROTATION_ENTRIES * 2> list{};
+  if (!passes) {
+    for (int i = 1; i <= n; ++i) list[i] = order[i].mechanism;
+    key.count = 1;
+    key.keys[1] = cycleKey(list, n);
+    return key;
+  }
+  OneBased<i16, MAX_ROTATION_ENTRIES> seen{};
+  for (int start = 1; start <= n; ++start) {
+    if (seen[start]) continue;
+    i16 length = 0;
+    int i = start;
+    do {
+      seen[i] = 1;
+      list[++length] = order[i].mechanism;
+      i = (partner[i] ? partner[i] : i) % n + 1;
+    } while (i != start && length < MAX_ROTATION_ENTRIES);
+    if (key.count == MAX_SLOTS) break;
+    key.keys[++key.count] = cycleKey(list, length);
+  }
+  std::sort(key.keys.begin(), key.keys.begin() + key.count);
+  return key;
 }
 
 // Cuts every element order into its parts. False when chords cross or a part would
@@ -945,7 +992,7 @@ PlanarityStop searchPlanarLayouts(const PlanarityWork& work, LayoutStore& store,
         OneBased<i16, MAX_ROTATION_ENTRIES> sequence{};
         i16 exhausted = 0;
         i16 keyCount = 0;
-        OneBased<double, MAX_LEVEL_KEYS> keys{};
+        OneBased<OrderKey, MAX_LEVEL_KEYS> keys{};
       };
       OneBased<LevelState, MAX_ROTATION_LEVELS> state{};
       OneBased<OneBased<Entry, MAX_ROTATION_ENTRIES>, MAX_ROTATION_LEVELS> listed{};
@@ -992,9 +1039,7 @@ PlanarityStop searchPlanarLayouts(const PlanarityWork& work, LayoutStore& store,
           OneBased<Entry, MAX_ROTATION_ENTRIES> order{};
           for (int i = 1; i <= ls.n; ++i) order[i] = listed[level][ls.sequence[i]];
           if (!orderAdmitted(order, ls.n)) continue;
-          OneBased<i16, MAX_ROTATION_ENTRIES * 2> keyList{};
-          for (int i = 1; i <= ls.n; ++i) keyList[i] = order[i].mechanism;
-          double key = cycleKey(keyList, ls.n);
+          OrderKey key = orderKey(graph, e, order, ls.n);
           bool known = false;
           for (int i = 1; i <= ls.keyCount && !known; ++i) known = ls.keys[i] == key;
           if (known) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 #include <set>
@@ -161,6 +162,87 @@ std::int16_t rotatedElementCount(const PlanarityWork& w) {
   return r;
 }
 
+// The same for the scheme graph with mechanism p passing through member g: g falls
+// into two parts, one on each side of p, each with a non-empty share of g's other
+// mechanisms; at p the two parts stand opposite each other. Summed over the shares.
+long bruteForcePassThrough(const PlanarityWork& w, int p, int g) {
+  int M = w.mechanismCount, N = w.elementCount;
+  int gR = M + N + 1;
+  std::vector<int> others;
+  for (int q = 1; q <= M; ++q)
+    for (int j = 1; j <= 3; ++j)
+      if (q != p && w.members[q][j] == g) others.push_back(q);
+  long total = 0;
+  int k = static_cast<int>(others.size());
+  for (int mask = 1; mask < (1 << k); ++mask) {
+    if (!(mask & 1) || mask == (1 << k) - 1) continue;  // others[0] on side A; B not empty
+    std::vector<std::vector<int>> adj(static_cast<std::size_t>(gR + 1));
+    auto link = [&](int a, int b) {
+      adj[static_cast<std::size_t>(a)].push_back(b);
+      adj[static_cast<std::size_t>(b)].push_back(a);
+    };
+    for (int q = 1; q <= M; ++q)
+      for (int j = 1; j <= 3; ++j) {
+        int e = w.members[q][j];
+        if (w.elementDegree[e] < 2) continue;
+        if (e != g) {
+          link(q, M + e);
+        } else if (q == p) {
+          link(q, M + g);
+          link(q, gR);
+        } else {
+          int at = static_cast<int>(std::find(others.begin(), others.end(), q) - others.begin());
+          link(q, (mask >> at) & 1 ? M + g : gR);
+        }
+      }
+    int V = 0, E = 0;
+    for (auto& a : adj) {
+      if (!a.empty()) ++V;
+      E += static_cast<int>(a.size());
+      std::sort(a.begin(), a.end());
+    }
+    E /= 2;
+    int F = E - V + 2;
+    std::vector<std::vector<int>> rot = adj;
+    long count = 0;
+    while (true) {
+      const auto& rp = rot[static_cast<std::size_t>(p)];
+      auto at = [&](int v) { return static_cast<int>(std::find(rp.begin(), rp.end(), v) - rp.begin()); };
+      bool opposite = (at(M + g) - at(gR) + 4) % 4 == 2;
+      if (opposite) {
+        std::set<std::pair<int, int>> used;
+        int faces = 0;
+        for (std::size_t u = 0; u < rot.size(); ++u)
+          for (int v : rot[u]) {
+            if (used.count({static_cast<int>(u), v})) continue;
+            ++faces;
+            int a = static_cast<int>(u), b = v;
+            while (!used.count({a, b})) {
+              used.insert({a, b});
+              const auto& r = rot[static_cast<std::size_t>(b)];
+              auto it = std::find(r.begin(), r.end(), a);
+              int next = (it + 1 == r.end()) ? r.front() : *(it + 1);
+              a = b;
+              b = next;
+            }
+          }
+        if (faces == F) ++count;
+      }
+      bool advanced = false;
+      for (auto& r : rot) {
+        if (r.size() < 3) continue;
+        if (std::next_permutation(r.begin() + 1, r.end())) {
+          advanced = true;
+          break;
+        }
+      }
+      if (!advanced) break;
+    }
+    total += count / 2;
+  }
+  return total;
+}
+
 struct Found {
   long plain = 0;  // layouts without a pass-through
   long all = 0;
@@ -235,10 +317,53 @@ TEST(LayoutSearch, MatchesBruteForceOnRandomSchemes) {
     Blocks blocks;
     Found found = searchCounts(t, work, blocks);
     EXPECT_EQ(found.plain, bruteForceLayouts(work)) << columns[0] << columns[1] << columns[2];
-    if (getenv("PLAN_DEBUG")) printf("M=%d N=%d plain=%ld all=%ld\n", work.mechanismCount, work.elementCount, found.plain, found.all);
     ++compared;
   }
   EXPECT_GE(compared, 20);
+}
+
+// Layouts with one pass-through (p, g) against the brute force over the split graph.
+TEST(LayoutSearch, PassThroughLayoutsMatchBruteForce) {
+  const std::vector<std::vector<std::string>> schemes = {
+      {"aOb", "bXc", "caO", "abX"},
+      {"OaX", "abc", "Xcd", "bdO"},
+      {"Oab", "aXc", "bcd", "dXO"},
+      {"abO", "bcX", "cda", "deb", "efc", "fah"},
+      {"Oab", "Oac", "Obc", "Xae", "Xcd"},  // O in three mechanisms
+      {"abO", "bcX", "cda", "deb", "Xea"},
+      {"Oab", "Obc", "Ocd", "Ode", "OeX"},  // O in all five: its parts can hold two each
+  };
+  int compared = 0;
+  for (const auto& columns : schemes) {
+    Blocks blocks;
+    PlanarityWork work;
+    SchemeTopology t = makeTopology(columns);
+    if (preparePlanarity(t, "", work) != PlanarityVerdict::NonPlanar) continue;
+    if (rotatedElementCount(work) > MAX_ROTATION_LEVELS) continue;
+    PlanarityStop stop = searchPlanarLayouts(work, blocks.store);
+    ASSERT_FALSE(stop.stopped()) << columns[0] << columns[1] << " " << stop.code;
+    std::map<std::pair<int, int>, long> found;
+    LayoutCursor cursor;
+    LayoutRecord record;
+    for (int i = 1; i <= blocks.store.count; ++i) {
+      ASSERT_FALSE(readNextLayout(blocks.store, cursor, record).stopped());
+      if (record.passCount == 1) ++found[{record.passMechanism[1], record.passElement[1]}];
+    }
+    for (int p = 1; p <= work.mechanismCount; ++p) {
+      bool allShared = true;
+      for (int j = 1; j <= 3; ++j) allShared = allShared && work.elementDegree[work.members[p][j]] > 1;
+      if (!allShared) continue;
+      for (int j = 1; j <= 3; ++j) {
+        int g = work.members[p][j];
+        if (work.elementDegree[g] < 3) continue;  // no pass-through variant for g
+        long searched = found[std::make_pair(p, g)];
+        EXPECT_EQ(searched, bruteForcePassThrough(work, p, g))
+            << columns[0] << columns[1] << " p=" << p << " g=" << g;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 6);
 }
 
 TEST(LayoutSearch, OneCombinationLeavesTheProgressBarAtItsStart) {
