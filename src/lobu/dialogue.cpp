@@ -350,9 +350,20 @@ bool writeReportToFile(Console& c, const LobuState& st, const std::string& name1
   return ok;
 }
 
+// The one destination of a report: the screen, or the file of the typed name.
+struct ReportDestination {
+  bool toFile = false;
+  std::string name12;
+};
+
+// False when the input ended at a screen pause, or the file could not be written.
+bool writeReport(Console& c, const ReportDestination& dest, const LobuState& st) {
+  return dest.toFile ? writeReportToFile(c, st, dest.name12) : writeReportToScreen(c, st);
+}
+
 Step showResults(Console& c, const LobuState& st) {
   for (;;) {
-    if (!writeReportToScreen(c, st)) return Step::InputEnded;
+    if (!writeReport(c, ReportDestination{}, st)) return Step::InputEnded;
     say(c, " Повторить вывод на дисплей ? (1-да, 0-нет)"_cp);
     say(c, "");
     auto a = askAnyInt(c);
@@ -382,7 +393,7 @@ Step chooseWorkMode(Console& c, LobuState& st) {
         auto name = askText(c, FILE_NAME_WIDTH);
         if (!name) return Step::InputEnded;
         // Nothing is lost when the file fails: the menu comes again with the same results.
-        if (!writeReportToFile(c, st, *name)) return Step::Menu;
+        if (!writeReport(c, ReportDestination{true, *name}, st)) return Step::Menu;
       }
       return *mode == 1 ? Step::Finish : Step::InputMode;
     }
