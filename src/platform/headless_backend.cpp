@@ -181,18 +181,22 @@ class HeadlessPlatform final : public Platform {
   void waitForInput(int timeoutMs) override {
     if (frameChanged()) present();
     clockMs_ += timeoutMs;
-    // A line acts only once the program has settled into waiting (it has polled and
-    // found nothing several times), so it meets the screen the previous line led to,
-    // as a person would. Typed keys are given a further chance to be read, so a click
-    // after a `type` line does not overtake the text; a program that reads no keys
-    // only delays the script a little.
+    // Each event acts only once the program has settled into waiting (it has polled and
+    // found nothing several times), so it meets the screen the previous one led to, as
+    // a person would: the press of a `click` is seen before its release, whichever
+    // query the program makes first. Typed keys are given a further chance to be read,
+    // so a click after a `type` line does not overtake the text; a program that reads
+    // no keys only delays the script a little.
     ++idlePolls_;
     if (idlePolls_ < kSettlePolls) return;
     if (pendingKeys() > 0 && idlePolls_ < kSettlePolls + 100) return;
     idlePolls_ = 0;
     if (next_ < lines_.size()) {
-      for (const auto& e : lines_[next_]) pushEvent(e);
-      ++next_;
+      pushEvent(lines_[next_][nextInLine_]);
+      if (++nextInLine_ == lines_[next_].size()) {
+        nextInLine_ = 0;
+        ++next_;
+      }
       return;
     }
     // The script is used up: ask the program to close. One that will not close after
@@ -219,7 +223,8 @@ class HeadlessPlatform final : public Platform {
 
  private:
   std::vector<std::vector<InputEvent>> lines_;
-  std::size_t next_ = 0;
+  std::size_t next_ = 0;        // line
+  std::size_t nextInLine_ = 0;  // event within it
   static constexpr int kSettlePolls = 20;
   int idlePolls_ = 0;
   int closeRequests_ = 0;

@@ -230,9 +230,11 @@ TEST(Mouse, EventsAreAppliedOneAtATime) {
   EXPECT_EQ(a.x, 40);
   EXPECT_EQ(a.y, 64);
   EXPECT_EQ(a.buttons, 0);
-  // The rest of the line follows poll by poll.
+  // The press and then the release follow, each once the program has settled again, so
+  // a program sees the button down whichever query it makes first.
+  EXPECT_EQ(s.applyOne().buttons, 1);
   EXPECT_EQ(s->mouseState().buttons, 1);
-  EXPECT_EQ(s->mouseState().buttons, 0);
+  EXPECT_EQ(s.applyOne().buttons, 0);
   EXPECT_EQ(s.trace.size(), 3u);
   EXPECT_EQ(s.closes, 0);
 }
@@ -328,7 +330,7 @@ TEST(Keyboard, FlushEmptiesTheBuffer) {
   while (!s->pollKey(k)) {
   }
   EXPECT_EQ(k.ch, 'a');
-  s->mouseState();  // 'b'
+  s.applyOne();  // 'b' reaches the buffer
   s->flushKeyboard();
   EXPECT_EQ(s->readKey().ch, 'c');
   EXPECT_EQ(s->readKey().ch, key::CHAR_ESC);
