@@ -1,9 +1,169 @@
-// vesk --report: the batch study of a scheme file.
+// vesk --report: the whole study of a scheme file without a screen.
+//
+// scheme file -> check and hand-over (batch_scheme) -> modes of the element list
+// (enumerateModes) -> every variant of every ratio marked in display order ->
+// analyseModes -> the report lines on standard output (UTF-8, trailing blanks trimmed)
+// and, with --out, as a result file (80-character code-page-866 lines, CR LF).
+//
+// Exit status: 0 done; 1 unusable arguments, unreadable scheme file or unwritable
+// output; 2 a fault of the scheme or of the element list; 3 no mode or more than 25
+// modes to analyse; 4 a stop of the analysis (extended memory).
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "analysis/batch_scheme.h"
+#include "analysis/helpers.h"
+#include "analysis/mode_analysis.h"
+#include "analysis/ratio_expression.h"
+#include "analysis/result_report.h"
+#include "modes/mode_table.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "screen/cp866.h"
 #include "shell/commands.h"
 
-int runReportCommand(const std::vector<std::string>& /*args*/) {
-  std::fputs("vesk: --report is not available yet\n", stderr);
+namespace {
+
+constexpr const char* kHelp =
+    "usage: vesk --report SCHEME [--elements LETTERS] [--out FILE]\n"
+    "\n"
+    "Studies the scheme file SCHEME (a 560-byte scheme file of DATA, user or current-scheme\n"
+    "form) without a screen: checks it, enumerates the operating modes of the listed brakes\n"
+    "and clutches, analyses every variant of every ratio (at most 25) and prints the result\n"
+    "report, one line per report line, in UTF-8.\n"
+    "\n"
+    "  --elements LETTERS  the brakes and clutches to use, as in the element-list entry:\n"
+    "                      link letters for brakes, C and the letter for clutches, blanks\n"
+    "                      optional (\"a b C1\" or \"abC1\"); a lone C is the link C.\n"
+    "                      Default: every element except O and X.\n"
+    "  --out FILE          also write the report as a result file: 80-character\n"
+    "                      code-page-866 lines ended by CR LF.\n"
+    "\n"
+    "Exit status: 0 done; 1 bad arguments, unreadable scheme or unwritable FILE; 2 a fault\n"
+    "of the scheme or of LETTERS (the program's message on standard error); 3 no mode or\n"
+    "more than 25 modes to analyse; 4 the analysis stopped (extended memory).\n";
+
+void printLines(const std::vector<std::string>& lines) {
+  for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
+}
+
+std::string trimmedUtf8(const std::string& cp866Line) {
+  std::string s = cp866::toUtf8(cp866Line);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "vesk --report: %s\n(vesk --report --help explains the arguments)\n",
+               message.c_str());
   return 1;
+}
+
+}  // namespace
+
+int runReportCommand(const std::vector<std::string>& args) {
+  std::string schemePath, outPath, letters;
+  bool haveLetters = false, haveOut = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (a == "--elements" || a == "--out") {
+      if (i + 1 >= args.size()) return usageError(a + " needs a value");
+      if ((a == "--elements" && haveLetters) || (a == "--out" && haveOut))
+        return usageError(a + " given twice");
+      (a == "--elements" ? letters : outPath) = args[++i];
+      (a == "--elements" ? haveLetters : haveOut) = true;
+      if (a == "--out" && outPath.empty()) return usageError("--out needs a file name");
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') return usageError("unknown option '" + a + "'");
+    if (!schemePath.empty()) return usageError("more than one scheme file ('" + a + "')");
+    schemePath = a;
+  }
+  if (schemePath.empty()) return usageError("no scheme file given");
+
+  SchemeEntry entry;
+  SchemeTopology topology;
+  const BatchScheme scheme = loadBatchScheme(schemePath, entry, topology);
+  printLines(scheme.noticeLines);
+  if (scheme.status == BatchSchemeStatus::Unreadable) {
+    std::fprintf(stderr, "vesk --report: ");
+    printLines(scheme.errorLines);
+    return 1;
+  }
+  if (scheme.status == BatchSchemeStatus::Fault) {
+    printLines(scheme.errorLines);
+    return 2;
+  }
+
+  std::string listText = defaultElementListText(topology);
+  if (haveLetters) {
+    const auto converted = cp866::fromUtf8(letters);
+    if (!converted) return usageError("--elements '" + letters + "' has a character no scheme can name");
+    listText = *converted;
+  }
+  const ElementList list = parseElementList(topology, listText);
+  if (list.fault != ElementListFault::None) {
+    std::fprintf(stderr, "%s\n", trimmedUtf8(list.line1).c_str());
+    if (!list.line2.empty()) std::fprintf(stderr, "%s\n", trimmedUtf8(list.line2).c_str());
+    return 2;
+  }
+
+  ModeTable table;
+  emptyModeTable(table);
+  RatioExpressionTable expression{};
+  enumerateModes(table, topology, expression, list.count, list.elements);
+
+  // Display order (decreasing ratio) and every variant marked.
+  SortedOrder sortedOrder{};
+  OneBased<float, MAX_RATIOS> sortedRatios = table.ratios;
+  if (table.ratioCount > 1)
+    sortRealsDescending(sortedRatios, table.ratioCount, sortedOrder);
+  else
+    sortedOrder[1] = 1;
+  ModeMarks marks{};
+  int marked = 0;
+  for (int i = 1; i <= table.ratioCount; ++i)
+    for (int v = 1; v <= table.variantCounts[sortedOrder[i]]; ++v) {
+      marks[i][v] = static_cast<std::int16_t>(v);
+      ++marked;
+    }
+  if (marked > MAX_ANALYSED_MODES) {
+    std::fprintf(stderr,
+                 "vesk --report: the elements give %d modes (%d ratios); at most %d can be "
+                 "analysed: list fewer elements with --elements\n",
+                 marked, table.ratioCount, MAX_ANALYSED_MODES);
+    return 3;
+  }
+
+  platform::ExtendedMemory xms = platform::ExtendedMemory::fromEnvironment();
+  AnalysisResults results;
+  ResultReportStore report;
+  const AnalysisInputs inputs{entry, topology, table, sortedOrder, marks};
+  const AnalysisOutcome outcome = analyseModes(inputs, xms, results, report);
+  if (outcome == AnalysisOutcome::NoMarkedModes) {
+    std::fprintf(stderr, "%s\n", cp866::toUtf8(noMarkedModesMessage()).c_str());
+    return 3;
+  }
+  if (outcome != AnalysisOutcome::Done) {
+    std::fprintf(stderr, "%s\n", std::string(analysisStopMessage(outcome)).c_str());
+    return 4;
+  }
+
+  const std::vector<std::string> lines = reportLines(xms, report);
+  if (haveOut) {
+    std::string bytes;
+    for (const auto& l : lines) bytes += l + "\r\n";
+    if (!platform::writeFileAtomic(outPath, bytes)) {
+      std::fprintf(stderr, "vesk --report: cannot write '%s'\n", outPath.c_str());
+      return 1;
+    }
+  }
+  for (const auto& l : lines) std::fprintf(stdout, "%s\n", trimmedUtf8(l).c_str());
+  releaseResultReport(xms, report);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

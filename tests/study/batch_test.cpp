@@ -16,7 +16,7 @@ using namespace study_test;
 
 namespace {
 
-struct Run {
+struct VeskRun {
   int status = -1;
   std::string out;
   std::string err;
@@ -37,11 +37,11 @@ std::string quote(const std::string& s) {
   return q + "'";
 }
 
-Run vesk(const std::string& arguments, const std::string& environment = "") {
+VeskRun vesk(const std::string& arguments, const std::string& environment = "") {
   const std::string out = tempDir() + "stdout", err = tempDir() + "stderr";
-  const std::string cmd = environment + " " + quote(VESK_EXECUTABLE) + " " + arguments + " >" +
+  const std::string cmd = environment + " " + quote(VESK_EXECUTABLE) + " --report " + arguments + " >" +
                           quote(out) + " 2>" + quote(err);
-  Run r;
+  VeskRun r;
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.out = platform::readWholeFile(out).value_or("");
@@ -65,7 +65,7 @@ std::string schemeWithSlot1(float k, float efficiency) {
 TEST(ReportCommand, SimpsonGoldenReport) {
   Scheme simpson = simpsonThreeSpeed();
   for (int i = 1; i <= 22; ++i) simpson.entry.title[i] = "Simpson, k = -2, -2   "[i - 1];
-  const Run r = vesk(quote(writeScheme(simpson, "simpson.dat", SchemeFileForm::Current)));
+  const VeskRun r = vesk(quote(writeScheme(simpson, "simpson.dat", SchemeFileForm::Current)));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string golden = std::string(STUDY_GOLDEN_DIR) + "/simpson_report.txt";
@@ -78,7 +78,7 @@ TEST(ReportCommand, SimpsonGoldenReport) {
 
 TEST(ReportCommand, OutFileIsAResultFile) {
   const std::string file = tempDir() + "result.txt";
-  const Run r = vesk(quote(writeScheme(ravigneauxFourSpeed(), "rav.dat")) + " --elements 'b c C1 C2 C3' --out " +
+  const VeskRun r = vesk(quote(writeScheme(ravigneauxFourSpeed(), "rav.dat")) + " --elements 'b c C1 C2 C3' --out " +
                      quote(file));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto bytes = platform::readWholeFile(file);
@@ -103,7 +103,7 @@ TEST(ReportCommand, OutFileIsAResultFile) {
 }
 
 TEST(ReportCommand, SchemeFaultsAndReplacedEfficiencies) {
-  Run r = vesk(quote(schemeWithSlot1(1.005f, 0.97f)));
+  VeskRun r = vesk(quote(schemeWithSlot1(1.005f, 0.97f)));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Параметр  x  отличается  от"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("1.0 или 0.0 менее, чем на 0.01"), std::string::npos) << r.err;
@@ -117,7 +117,7 @@ TEST(ReportCommand, SchemeFaultsAndReplacedEfficiencies) {
 
 TEST(ReportCommand, ElementListErrors) {
   const std::string simpson = quote(writeScheme(simpsonThreeSpeed(), "simpson2.dat"));
-  Run r = vesk(simpson + " --elements 'b X'");
+  VeskRun r = vesk(simpson + " --elements 'b X'");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Имя X недопустимо"), std::string::npos) << r.err;
   r = vesk(simpson + " --elements 'b'");
@@ -130,7 +130,7 @@ TEST(ReportCommand, ElementListErrors) {
 }
 
 TEST(ReportCommand, TooManyModes) {
-  const Run r = vesk(quote(writeScheme(fiveDofChain(), "five.dat")));
+  const VeskRun r = vesk(quote(writeScheme(fourSetEightSpeed(), "four.dat")));
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("modes"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("at most 25"), std::string::npos) << r.err;
@@ -138,7 +138,7 @@ TEST(ReportCommand, TooManyModes) {
 
 TEST(ReportCommand, ArgumentsAndFiles) {
   EXPECT_EQ(vesk("").status, 1);
-  Run r = vesk("--help");
+  VeskRun r = vesk("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--elements"), std::string::npos);
   r = vesk(quote(tempDir() + "missing.dat"));
@@ -159,7 +159,7 @@ TEST(ReportCommand, ArgumentsAndFiles) {
 }
 
 TEST(ReportCommand, ExtendedMemoryStop) {
-  const Run r = vesk(quote(writeScheme(simpsonThreeSpeed(), "simpson4.dat")), "VESK_XMS_KB=20");
+  const VeskRun r = vesk(quote(writeScheme(simpsonThreeSpeed(), "simpson4.dat")), "VESK_XMS_KB=20");
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, " w5_1\n");
   EXPECT_EQ(r.out, "");

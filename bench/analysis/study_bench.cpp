@@ -1,0 +1,137 @@
+// A whole batch study of a four-set, three-clutch scheme (11 elements, 3 engaged per
+// mode): scheme check and hand-over, enumeration of every element combination, analysis
+// of up to 25 modes and the result report; and the enumeration and the analysis with its
+// report on their own.
+#include <benchmark/benchmark.h>
+
+#include "analysis/helpers.h"
+#include "analysis/mode_analysis.h"
+#include "analysis/ratio_expression.h"
+#include "analysis/result_report.h"
+#include "modes/mode_table.h"
+#include "platform/platform.h"
+#include "scheme/check_scheme.h"
+#include "scheme/scheme_model.h"
+
+namespace {
+
+struct SlotCells {
+  int slot;
+  char first, second, carrier, clutch;
+  float k, efficiency;
+};
+
+SchemeEntry fourSetEntry() {
+  SchemeEntry e = initialSchemeEntry();
+  for (int s = 1; s <= MAX_SLOTS; ++s)
+    e.gridFirstLink[s] = e.gridSecondLink[s] = e.gridCarrier[s] = e.gridClutch[s] = BLANK;
+  const SlotCells cells[] = {
+      {1, 'a', 'b', 'O', BLANK, -2.0f, 0.97f}, {2, 'a', 'X', 'd', BLANK, -1.8f, 0.97f},
+      {3, 'e', 'd', 'X', BLANK, -2.2f, 0.97f}, {4, 'e', 'f', 'g', BLANK, 1.9f, 0.96f},
+      {5, BLANK, 'e', 'O', '1', 1.0f, 0.0f},   {6, BLANK, 'f', 'O', '2', 1.0f, 0.0f},
+      {7, BLANK, 'X', 'g', '3', 1.0f, 0.0f},
+  };
+  for (const auto& c : cells) {
+    e.gridFirstLink[c.slot] = c.first;
+    e.gridSecondLink[c.slot] = c.second;
+    e.gridCarrier[c.slot] = c.carrier;
+    e.gridClutch[c.slot] = c.clutch;
+    e.parameterK[c.slot] = c.k;
+    e.efficiency[c.slot] = c.efficiency;
+  }
+  return e;
+}
+
+struct Prepared {
+  SchemeEntry entry;
+  SchemeTopology topology = initialSchemeTopology();
+  ModeTable table{};
+  SortedOrder sortedOrder{};
+  ModeMarks marks{};
+};
+
+void checkAndHandOver(Prepared& p) {
+  evaluateScheme(p.entry, p.topology);
+  handOverToStudy(p.entry, p.topology);
+  p.topology.mechanismNamesCopy = p.entry.mechanismNames;
+}
+
+void enumerate(Prepared& p) {
+  const ElementList list = parseElementList(p.topology, defaultElementListText(p.topology));
+  emptyModeTable(p.table);
+  RatioExpressionTable expression{};
+  enumerateModes(p.table, p.topology, expression, list.count, list.elements);
+}
+
+void markUpTo25(Prepared& p) {
+  OneBased<float, MAX_RATIOS> sorted = p.table.ratios;
+  p.sortedOrder = SortedOrder{};
+  if (p.table.ratioCount > 1)
+    sortRealsDescending(sorted, p.table.ratioCount, p.sortedOrder);
+  else
+    p.sortedOrder[1] = 1;
+  p.marks = ModeMarks{};
+  int marked = 0;
+  for (int i = 1; i <= p.table.ratioCount; ++i)
+    for (int v = 1; v <= p.table.variantCounts[p.sortedOrder[i]] && marked < MAX_ANALYSED_MODES; ++v) {
+      p.marks[i][v] = static_cast<std::int16_t>(v);
+      ++marked;
+    }
+}
+
+int analyseAndReport(Prepared& p, platform::ExtendedMemory& xms, AnalysisResults& results,
+                     ResultReportStore& report) {
+  const AnalysisInputs in{p.entry, p.topology, p.table, p.sortedOrder, p.marks};
+  analyseModes(in, xms, results, report);
+  const int lines = report.lineCount;
+  releaseResultReport(xms, report);
+  return lines;
+}
+
+void BM_WholeBatchStudy(benchmark::State& state) {
+  const SchemeEntry entry = fourSetEntry();
+  platform::ExtendedMemory xms(16384, true);
+  AnalysisResults results;
+  ResultReportStore report;
+  int lines = 0, modes = 0;
+  for (auto _ : state) {
+    Prepared p;
+    p.entry = entry;
+    checkAndHandOver(p);
+    enumerate(p);
+    markUpTo25(p);
+    lines = analyseAndReport(p, xms, results, report);
+    modes = results.analysedModeCount;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["modes"] = modes;
+  state.counters["lines"] = lines;
+}
+BENCHMARK(BM_WholeBatchStudy)->Unit(benchmark::kMicrosecond);
+
+void BM_EnumerationOnly(benchmark::State& state) {
+  Prepared p;
+  p.entry = fourSetEntry();
+  checkAndHandOver(p);
+  for (auto _ : state) {
+    enumerate(p);
+    benchmark::DoNotOptimize(p.table.ratioCount);
+  }
+  state.counters["ratios"] = p.table.ratioCount;
+}
+BENCHMARK(BM_EnumerationOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_AnalysisAndReport(benchmark::State& state) {
+  Prepared p;
+  p.entry = fourSetEntry();
+  checkAndHandOver(p);
+  enumerate(p);
+  markUpTo25(p);
+  platform::ExtendedMemory xms(16384, true);
+  AnalysisResults results;
+  ResultReportStore report;
+  for (auto _ : state) benchmark::DoNotOptimize(analyseAndReport(p, xms, results, report));
+}
+BENCHMARK(BM_AnalysisAndReport)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
