@@ -106,7 +106,7 @@ struct SearchFrame {
   OneBased<i16, MAX_ELEMENTS> passFlag{};
   OneBased<i16, MAX_ELEMENTS> rotated{};
   i16 rotatedCount = 0;
-  OneBased<OneBased<Variant, MAX_VARIANTS>, MAX_SLOTS> variants{};
+  OneBased<OneBased<Variant, MAX_MECHANISM_VARIANTS>, MAX_SLOTS> variants{};
   OneBased<i16, MAX_SLOTS> variantCount{};
 };
 
@@ -211,7 +211,7 @@ PlanarityStop buildFrame(const PlanarityWork& work, SearchFrame& frame) {
     for (int j = 1; j <= 3; ++j) {
       i16 g = m[j];
       if (!frame.passFlag[g]) continue;
-      if (frame.variantCount[p] == MAX_VARIANTS) return {"10008"};
+      if (frame.variantCount[p] == MAX_MECHANISM_VARIANTS) return {"10008"};
       Variant v;
       v.length = 4;
       v.passElement = g;

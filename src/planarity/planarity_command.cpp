@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/batch_scheme.h"
+#include "modes/mode_table.h"
 #include "planarity/planarity.h"
 #include "platform/platform.h"
 #include "screen/cp866.h"
@@ -12,63 +13,102 @@
 
 namespace {
 
-const char* kUsage = "usage: vesk --planarity SCHEME [--elements LETTERS]\n";
+constexpr const char* kHelp =
+    "usage: vesk --planarity SCHEME [--elements LETTERS]\n"
+    "\n"
+    "Decides without a screen whether the scheme file SCHEME can be laid out in the plane\n"
+    "with O, X and every listed brake on the outer side, and prints the verdict window's\n"
+    "lines in UTF-8, the number of solutions included.\n"
+    "\n"
+    "  --elements LETTERS  the brakes and clutches, as in the element-list entry: link\n"
+    "                      letters for brakes, C and the letter for clutches, blanks\n"
+    "                      optional. Default: every element except O and X.\n"
+    "\n"
+    "Exit status: 0 a verdict was printed (also for a scheme outside the method's limits,\n"
+    "a serial connection or a stopped search); 1 bad arguments or unreadable scheme; 2 a\n"
+    "fault of the scheme or of LETTERS (the program's message on standard error).\n";
 
-// Every element letter except O and X, in element order: all brakes and clutches.
-std::string defaultLetters(const SchemeTopology& t) {
-  std::string letters;
-  for (int e = 3; e <= t.elementCount; ++e) letters += t.elementLetters[e];
-  return letters;
+void printLines(const std::vector<std::string>& lines) {
+  for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
+}
+
+std::string trimmedUtf8(const std::string& cp866Line) {
+  std::string s = cp866::toUtf8(cp866Line);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "vesk --planarity: %s\n(vesk --planarity --help explains the arguments)\n",
+               message.c_str());
+  return 1;
 }
 
 }  // namespace
 
 int runPlanarityCommand(const std::vector<std::string>& args) {
-  std::string path;
-  std::string letters;
-  bool lettersGiven = false;
+  std::string schemePath, letters;
+  bool haveLetters = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--elements" && i + 1 < args.size()) {
-      auto converted = cp866::fromUtf8(args[++i]);
-      if (!converted) {
-        std::fprintf(stderr, "vesk: --elements: letters without a code-page-866 form\n");
-        return 1;
-      }
-      letters = *converted;
-      lettersGiven = true;
-    } else if (path.empty() && !args[i].empty() && args[i][0] != '-') {
-      path = args[i];
-    } else {
-      std::fprintf(stderr, "vesk: unexpected argument '%s'\n%s", args[i].c_str(), kUsage);
-      return 1;
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
     }
+    if (a == "--elements") {
+      if (i + 1 >= args.size()) return usageError(a + " needs a value");
+      if (haveLetters) return usageError(a + " given twice");
+      letters = args[++i];
+      haveLetters = true;
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') return usageError("unknown option '" + a + "'");
+    if (!schemePath.empty()) return usageError("more than one scheme file ('" + a + "')");
+    schemePath = a;
   }
-  if (path.empty()) {
-    std::fputs(kUsage, stderr);
+  if (schemePath.empty()) return usageError("no scheme file given");
+
+  SchemeEntry entry;
+  SchemeTopology topology;
+  const BatchScheme scheme = loadBatchScheme(schemePath, entry, topology);
+  printLines(scheme.noticeLines);
+  if (scheme.status == BatchSchemeStatus::Unreadable) {
+    std::fprintf(stderr, "vesk --planarity: ");
+    printLines(scheme.errorLines);
     return 1;
   }
-  SchemeEntry entry = initialSchemeEntry();
-  SchemeTopology topology = initialSchemeTopology();
-  BatchScheme loaded = loadBatchScheme(path, entry, topology);
-  for (const std::string& line : loaded.noticeLines) std::fprintf(stderr, "%s\n", line.c_str());
-  if (loaded.status != BatchSchemeStatus::Ready) {
-    for (const std::string& line : loaded.errorLines) std::fprintf(stderr, "%s\n", line.c_str());
-    return loaded.status == BatchSchemeStatus::Unreadable ? 2 : 3;
+  if (scheme.status == BatchSchemeStatus::Fault) {
+    printLines(scheme.errorLines);
+    return 2;
   }
-  if (!lettersGiven) letters = defaultLetters(topology);
+
+  std::string listText = defaultElementListText(topology);
+  if (haveLetters) {
+    const auto converted = cp866::fromUtf8(letters);
+    if (!converted) return usageError("--elements '" + letters + "' has a character no scheme can name");
+    listText = *converted;
+  }
+  // The planarity needs no particular number of listed elements: only a name that is
+  // no element is refused.
+  const ElementList list = parseElementList(topology, listText);
+  if (list.fault == ElementListFault::BadName) {
+    std::fprintf(stderr, "%s\n", trimmedUtf8(list.line1).c_str());
+    if (!list.line2.empty()) std::fprintf(stderr, "%s\n", trimmedUtf8(list.line2).c_str());
+    return 2;
+  }
 
   // The two planarity blocks, as the shell reserves them at start-up.
-  platform::ExtendedMemory xms(PLANARITY_MAIN_BLOCK_KB + PLANARITY_SPARE_BLOCK_KB + 4, true);
+  platform::ExtendedMemory xms(PLANARITY_MAIN_BLOCK_KB + PLANARITY_SPARE_BLOCK_KB, true);
   LayoutStore store;
   store.xms = &xms;
   int error = 0;
   xms.allocate(PLANARITY_MAIN_BLOCK_KB, store.mainHandle, error);
   if (error == 0) xms.allocate(PLANARITY_SPARE_BLOCK_KB, store.spareHandle, error);
   if (error != 0) {
-    std::fprintf(stderr, "vesk: extended memory for the planarity search: error %d\n", error);
+    std::fprintf(stderr, "vesk --planarity: extended memory: error %d\n", error);
     return 1;
   }
-  PlanarityResult result = analysePlanarity(topology, letters, store);
+  const PlanarityResult result = analysePlanarity(topology, list.letters, store);
   for (const std::string& line : planarityWindowText(result.window)) std::printf("%s\n", line.c_str());
   return 0;
 }

@@ -13,9 +13,15 @@ namespace planarity_test {
 
 // One column: "abc" is a planetary mechanism with I link a, II link b, carrier c;
 // "ab+1" is a clutch mechanism coupling a (its I link) and b by clutch 1.
-inline SchemeTopology makeTopology(const std::vector<std::string>& columns) {
+struct SchemePair {
   SchemeEntry entry = initialSchemeEntry();
   SchemeTopology topology = initialSchemeTopology();
+};
+
+inline SchemePair makeScheme(const std::vector<std::string>& columns) {
+  SchemePair pair;
+  SchemeEntry& entry = pair.entry;
+  SchemeTopology& topology = pair.topology;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string& c = columns[i];
     long s = static_cast<long>(i) + 1;
@@ -34,7 +40,11 @@ inline SchemeTopology makeTopology(const std::vector<std::string>& columns) {
   }
   buildTopology(entry, topology);
   handOverToStudy(entry, topology);
-  return topology;
+  return pair;
+}
+
+inline SchemeTopology makeTopology(const std::vector<std::string>& columns) {
+  return makeScheme(columns).topology;
 }
 
 struct Blocks {

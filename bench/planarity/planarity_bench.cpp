@@ -1,0 +1,58 @@
+// The planarity analysis on the hardest schemes found: many pass-through variants,
+// elements shared by four or five mechanisms, the most layouts. Each must be answered
+// well within a second on one core.
+#include <benchmark/benchmark.h>
+
+#include "planarity_fixtures.h"
+
+using planarity_test::Blocks;
+using planarity_test::makeTopology;
+
+namespace {
+
+void analyse(benchmark::State& state, const std::vector<std::string>& columns) {
+  SchemeTopology topology = makeTopology(columns);
+  std::string letters;
+  for (int e = 3; e <= topology.elementCount; ++e) letters += topology.elementLetters[e];
+  Blocks blocks;
+  PlanarityResult result;
+  SearchStatistics stats;
+  for (auto _ : state) {
+    result = analysePlanarity(topology, letters, blocks.store);
+    benchmark::DoNotOptimize(result.count);
+  }
+  PlanarityWork work;
+  SchemeTopology probe = topology;
+  preparePlanarity(probe, letters, work);
+  searchPlanarLayouts(work, blocks.store, {}, &stats);
+  state.counters["layouts"] = result.layoutCount;
+  state.counters["solutions"] = result.count;
+  state.counters["combinations"] = stats.combinations;
+  state.counters["rotations"] = stats.rotationChoices;
+}
+
+// Six mechanisms, three degrees of freedom, 101 layouts over 48 variant combinations.
+void BM_SixMechanismsMostLayouts(benchmark::State& s) {
+  analyse(s, {"egb", "fXa", "Ofc", "fba", "dfO", "ecf"});
+}
+// Five mechanisms, two degrees of freedom, O in four of them.
+void BM_FiveMechanismsOInFour(benchmark::State& s) {
+  analyse(s, {"Oeb", "cbO", "XcO", "XaO", "eOd"});
+}
+// O in all five mechanisms: its rotation has up to seven places with pass-throughs.
+void BM_FiveMechanismsOInAll(benchmark::State& s) {
+  analyse(s, {"Oab", "Obc", "Ocd", "Ode", "OeX"});
+}
+// A ring of six with chords.
+void BM_SixMechanismRing(benchmark::State& s) {
+  analyse(s, {"abO", "bcX", "cda", "deb", "efc", "fah"});
+}
+void BM_SimpsonGearSet(benchmark::State& s) { analyse(s, {"sOX", "sXc"}); }
+
+}  // namespace
+
+BENCHMARK(BM_SixMechanismsMostLayouts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveMechanismsOInFour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveMechanismsOInAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixMechanismRing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpsonGearSet)->Unit(benchmark::kMillisecond);
