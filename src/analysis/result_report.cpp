@@ -215,7 +215,8 @@ void sectionMainTable(LineSink& out, const SchemeTopology& topo, const AnalysisR
     const float r1 = res.modeRatio[i];
     row.put(5, r1 == 0.0f ? std::string(" Stop X ") : formatValue8(r1));
     float step = 0.0f;
-    if (i < count) {
+    // An undefined ratio is a marker, not a ratio: no step leads to it or from it.
+    if (i < count && !ratioUndefined(r1) && !ratioUndefined(res.modeRatio[i + 1])) {
       const float r2 = res.modeRatio[i + 1];
       if (r1 > 0.0f && r2 > 0.0f) step = r1 / r2;
       if (r1 < 0.0f && r2 < 0.0f) step = r2 / r1;

@@ -234,24 +234,29 @@ TEST(ResultReport, AReportPastTheBlockIsCutAndSaysSo) {
 }
 
 TEST(ResultReport, UndefinedRatioLeavesSpeedAndTorqueCellsBlank) {
-  // Simpson turned round (input and output exchanged) with k = -2 and 3: clutch 1 and the
-  // held carrier b give the ratio k1 / (k1 + k2 - 1), whose denominator is exactly 0.
-  const Scheme turned = makeScheme({planetary(1, 's', 'a', 'O', -2.0f), planetary(2, 's', 'O', 'b', 3.0f),
+  // Simpson turned round (input and output exchanged) with k = 3 and -2: clutch 1 and the
+  // held carrier b give the ratio k1 / (k1 + k2 - 1), whose denominator is exactly 0;
+  // the reverse gear becomes 1 / k2.
+  const Scheme turned = makeScheme({planetary(1, 's', 'a', 'O', 3.0f), planetary(2, 's', 'O', 'b', -2.0f),
                                     clutch(3, 'X', 'a', '1'), clutch(4, 'X', 's', '2')});
-  Study s = recorded(turned, {{'b', '1'}, {'1', '2'}});
+  Study s = recorded(turned, {{'b', '1'}, {'1', '2'}, {'b', '2'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
-  ASSERT_EQ(s.results.modeRatio[2], UNDEFINED_RATIO);
-  EXPECT_EQ(s.results.modeEfficiency[2], 0.0f);
-  EXPECT_EQ(cols(mainRow(s, 2), 5, 12), "  -1000.");
-  EXPECT_EQ(cols(mainRow(s, 2), 22, 27), "   0.0");
-  EXPECT_EQ(cols(mainRow(s, 2), 29, 39), "  Tb C1    ");
-  EXPECT_EQ(cols(mainRow(s, 2), 41, 78), std::string(37, ' ') + "│");
+  // 1.0, -0.5 (reverse), undefined last; no step from -0.5 to the undefined ratio.
+  ASSERT_EQ(s.results.modeRatio[3], UNDEFINED_RATIO);
+  EXPECT_FLOAT_EQ(s.results.modeRatio[2], -0.5f);
+  EXPECT_EQ(cols(mainRow(s, 2), 14, 20), "       ");
+  const std::string row3 = mainRow(s, 3);
+  EXPECT_EQ(s.results.modeEfficiency[3], 0.0f);
+  EXPECT_EQ(cols(row3, 5, 12), "  -1000.");
+  EXPECT_EQ(cols(row3, 22, 27), "   0.0");
+  EXPECT_EQ(cols(row3, 29, 39), "  Tb C1    ");
+  EXPECT_EQ(cols(row3, 41, 78), std::string(37, ' ') + "│");
   const int speeds = find(s, "│  │                 Угловые скорости");
   ASSERT_GT(speeds, 0);
   EXPECT_EQ(s.lines[static_cast<std::size_t>(speeds + 4)].rfind("│ 1│    1.000", 0), 0u);
-  EXPECT_EQ(s.lines[static_cast<std::size_t>(speeds + 5)], "│ 2│" + std::string(73, ' ') + "│");
+  EXPECT_EQ(s.lines[static_cast<std::size_t>(speeds + 6)], "│ 3│" + std::string(73, ' ') + "│");
   const int gears = find(s, "│  │   Момент зубчатого венца");
   ASSERT_GT(gears, 0);
-  EXPECT_EQ(s.lines[static_cast<std::size_t>(gears + 5)],
-            "│ 2│" + std::string(36, ' ') + "│" + std::string(36, ' ') + "│");
+  EXPECT_EQ(s.lines[static_cast<std::size_t>(gears + 6)],
+            "│ 3│" + std::string(36, ' ') + "│" + std::string(36, ' ') + "│");
 }
