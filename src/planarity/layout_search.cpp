@@ -280,18 +280,10 @@ void buildCombination(const PlanarityWork& work, const SearchFrame& frame,
   }
 }
 
-// The drop rules of an element order: a mechanism beside itself, or a pattern that
-// reduceCycle flags.
 bool orderAdmitted(const OneBased<Entry, MAX_ROTATION_ENTRIES>& order, i16 n) {
-  if (n >= 2)
-    for (int i = 1; i <= n; ++i)
-      if (order[i].mechanism == order[i % n + 1].mechanism) return false;
-  if (n > 4) {
-    OneBased<i16, MAX_ROTATION_ENTRIES * 2> list{};
-    for (int i = 1; i <= n; ++i) list[i] = order[i].mechanism;
-    if (reduceCycle(list, n) == 1) return false;
-  }
-  return true;
+  OneBased<i16, MAX_ROTATION_ENTRIES * 2> list{};
+  for (int i = 1; i <= n; ++i) list[i] = order[i].mechanism;
+  return rotationAdmitted(list, n);
 }
 
 // The key of an element order in the level's table. An order of an element that no
@@ -873,6 +865,13 @@ double cycleKey(OneBasedView<std::int16_t> a, std::int16_t n, std::int16_t base)
     }
   for (int i = 1; i <= n; ++i) a[i] = best[i];
   return bestKey;
+}
+
+bool rotationAdmitted(OneBasedView<const std::int16_t> mechanisms, std::int16_t n) {
+  if (n >= 2)
+    for (int i = 1; i <= n; ++i)
+      if (mechanisms[i] == mechanisms[i % n + 1]) return false;
+  return n <= 4 || reduceCycle(mechanisms, n) == 0;
 }
 
 std::int16_t reduceCycle(OneBasedView<const std::int16_t> a, std::int16_t n) {

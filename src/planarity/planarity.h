@@ -128,6 +128,11 @@ double cycleKey(OneBasedView<std::int16_t> a, std::int16_t n, std::int16_t base 
 // once for n < 4. The list itself is not changed.
 std::int16_t reduceCycle(OneBasedView<const std::int16_t> a, std::int16_t n);
 
+// The drop rules of an element order (its mechanisms in cyclic order): false when a
+// mechanism stands beside itself, or when more than 4 places reduce to an interleaved
+// pattern (reduceCycle).
+bool rotationAdmitted(OneBasedView<const std::int16_t> mechanisms, std::int16_t n);
+
 struct SearchStatistics {
   std::int32_t combinations = 0;
   std::int32_t rotationChoices = 0;

@@ -68,6 +68,15 @@ TEST(ReduceCycle, FlagsInterleavedRepeatsOnly) {
   }
 }
 
+TEST(RotationAdmitted, NeighbouringRepeatsAndInterleavingsAreDropped) {
+  EXPECT_FALSE(rotationAdmitted(listOf({5, 5, 3, 2}), 4));
+  EXPECT_FALSE(rotationAdmitted(listOf({5, 3, 2, 5}), 4));  // last beside first
+  EXPECT_TRUE(rotationAdmitted(listOf({5, 3, 5, 2}), 4));
+  EXPECT_TRUE(rotationAdmitted(listOf({1, 2, 1, 2}), 4));   // four places: no reduction
+  EXPECT_FALSE(rotationAdmitted(listOf({1, 2, 3, 1, 2}), 5));
+  EXPECT_TRUE(rotationAdmitted(listOf({1, 2, 1, 3, 4}), 5));
+}
+
 TEST(FindInCycle, WrapsAndLooksAtMostNMinusOnePlaces) {
   OneBased<std::int16_t, MAX_FACE_CORNERS * 2> l{};
   l[1] = 4; l[2] = 7; l[3] = 1; l[4] = 7;
@@ -402,7 +411,9 @@ TEST(LayoutSearch, ProgressCoversEveryVariantCombination) {
 // Each stored layout is a distinct set of faces.
 TEST(LayoutSearch, StoresEveryLayoutOnce) {
   for (const auto& columns : std::vector<std::vector<std::string>>{
-           {"aOb", "bXc", "caO", "abX"}, {"OaX", "abc", "Xcd", "bdO"}, {"sOX", "sXc"}}) {
+           {"aOb", "bXc", "caO", "abX"}, {"OaX", "abc", "Xcd", "bdO"}, {"sOX", "sXc"},
+           // O in all five: orders of O that differ only inside one of its parts
+           {"Oab", "Obc", "Ocd", "Ode", "OeX"}}) {
     Blocks blocks;
     PlanarityWork work;
     SchemeTopology t = makeTopology(columns);
