@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +31,16 @@ std::string tempDir() {
   }();
   return dir;
 }
+
+// The scheme and output files of this run go when the tests are done.
+class RemoveTempDir : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(tempDir(), ignored);
+  }
+};
+const testing::Environment* const kCleanUp = testing::AddGlobalTestEnvironment(new RemoveTempDir);
 
 std::string quote(const std::string& s) {
   std::string q = "'";
