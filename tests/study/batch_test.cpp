@@ -147,6 +147,14 @@ TEST(ReportCommand, TooManyModes) {
   EXPECT_NE(r.err.find("at most 25"), std::string::npos) << r.err;
 }
 
+TEST(ReportCommand, NoModeAtAll) {
+  // The listed elements hold a set that does not touch the input or the output.
+  const Scheme apart = makeScheme({planetary(1, 'O', 'a', 'X', -2.0f), planetary(2, 'b', 'c', 'd', -2.0f)});
+  const VeskRun r = vesk(quote(writeScheme(apart, "apart.dat")) + " --elements 'b c d'");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "Не выделено ни одного режима работы\n");
+}
+
 TEST(ReportCommand, ArgumentsAndFiles) {
   EXPECT_EQ(vesk("").status, 1);
   VeskRun r = vesk("--help");
