@@ -217,7 +217,7 @@ int writeSum(Formula& f, const RatioExpressionTable& expression, const SchemeTop
     for (int p = 1; p <= topology.mechanismCount; ++p) {
       const int c = std::abs(expression.code[t][p]);
       const bool clutch = topology.mechanismK[p] == 1.0f;
-      const char name = topology.mechanismNamesCopy[p];
+      const char name = mechanismName(topology, p);
       if (c == FACTOR_K) {
         if (!clutch) f.put(next++, name);
       } else if (c == FACTOR_ONE_MINUS_K) {

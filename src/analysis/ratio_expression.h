@@ -71,8 +71,8 @@ float evaluateExpressionTerm(const RatioExpressionTable& expression, std::int16_
 float evaluateRatioExpression(const RatioExpressionTable& expression, std::int16_t mechanismCount,
                               OneBasedView<const float> k, std::int16_t t1, std::int16_t t2);
 
-// Builds the expression for A = O, B = X and writes it as text with the mechanism
-// names of topology.mechanismNamesCopy, e.g. "(x+y(z-1))/(1-x)". When neither sum has a
+// Builds the expression for A = O, B = X and writes it as text with the names of the
+// mechanisms' slots (mechanismName), e.g. "(x+y(z-1))/(1-x)". When neither sum has a
 // term the text is left as it was.
 void formatRatioExpression(RatioExpressionText& text, RatioExpressionTable& expression,
                            const SchemeTopology& topology, OneBasedView<const std::int16_t> known,

@@ -122,9 +122,6 @@ std::string i2(int i) { return numfmt::formatInt(i, 2); }
 
 bool isPlanetary(const SchemeTopology& topo, int p) { return topo.mechanismK[p] != 1.0f; }
 
-// The letter the ratio expressions use for mechanism p, so that the name line under the
-// parameters reads the formulas.
-char mechanismName(const SchemeTopology& topo, int p) { return topo.mechanismNamesCopy[p]; }
 
 char memberLetter(const SchemeTopology& topo, int p, int member) {
   const int e = topo.mechanismElements[p][member];

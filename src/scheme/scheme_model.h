@@ -83,3 +83,11 @@ void handOverToStudy(const SchemeEntry& entry, SchemeTopology& topology);
 // After a scheme file has been read: k put back per planetary mechanism and, with teeth
 // entry, recomputed from the tooth numbers.
 void restoreParameters(SchemeEntry& entry, const SchemeTopology& topology);
+
+// The one-letter name of mechanism p: the name of the slot it stands in, so that reports
+// and formulas call a mechanism what the scheme grid calls it, also when slots in front
+// of it are empty.
+inline char mechanismName(const SchemeTopology& topology, int p) {
+  const int slot = topology.mechanismSlots[p];
+  return topology.mechanismNamesCopy[slot >= 1 && slot <= MAX_SLOTS ? slot : p];
+}

@@ -45,6 +45,18 @@ TEST(RatioExpression, SingleMechanismRingBraked) {
   EXPECT_EQ(textOf(text), "-(x-1)");
 }
 
+// A mechanism is called by the name of its slot, whatever slots stand empty before it.
+TEST(RatioExpression, MechanismIsNamedByItsSlot) {
+  SchemeTopology t = topologyOf({{}, {}, {'O', 'a', 'X', ' ', -2.0f}});
+  ASSERT_EQ(t.mechanismCount, 1);
+  auto e = engagedOf(t, "a");
+  RatioExpressionTable x;
+  buildRatioExpression(x, t, e, 1, 1, 2);
+  RatioExpressionText text;
+  formatRatioExpression(text, x, t, e, 1);
+  EXPECT_EQ(textOf(text), "-(z-1)");
+}
+
 TEST(RatioExpression, MechanismWithEveryMemberKnownGivesNoTerm) {
   // a and b held lock O (numerator empty); with b and c held, the held c and the
   // removed X leave the second mechanism only b, which is held too.
