@@ -276,7 +276,7 @@ TEST(FileList, KeysAndClicksEndTheList) {
 }
 
 TEST(FileList, HighlightIsTheLineInverted) {
-  auto s = headless("snap unused\n");
+  auto s = headless("wait 1\n");
   screen::drawText13(*s, 35, 5, "name", 4, 0x7C);
   int current = 2;
   // the wait line lets the list run a round; then the used-up script ends it
