@@ -31,13 +31,14 @@ void analyse(benchmark::State& state, const std::vector<std::string>& columns) {
   state.counters["rotations"] = stats.rotationChoices;
 }
 
-// Six mechanisms, three degrees of freedom, 101 layouts over 48 variant combinations.
+// Six mechanisms, three degrees of freedom, f in five of them: the most layouts a
+// random search over the admitted schemes met (87, over 8 variant combinations).
 void BM_SixMechanismsMostLayouts(benchmark::State& s) {
   analyse(s, {"egb", "fXa", "Ofc", "fba", "dfO", "ecf"});
 }
-// Five mechanisms, two degrees of freedom, O in four of them.
-void BM_FiveMechanismsOInFour(benchmark::State& s) {
-  analyse(s, {"Oeb", "cbO", "XcO", "XaO", "eOd"});
+// Six mechanisms with the most variant combinations met (36).
+void BM_SixMechanismsMostCombinations(benchmark::State& s) {
+  analyse(s, {"cgd", "fea", "bdX", "fgc", "gfa", "XOc"});
 }
 // O in all five mechanisms: its rotation has up to seven places with pass-throughs.
 void BM_FiveMechanismsOInAll(benchmark::State& s) {
@@ -52,7 +53,7 @@ void BM_SimpsonGearSet(benchmark::State& s) { analyse(s, {"sOX", "sXc"}); }
 }  // namespace
 
 BENCHMARK(BM_SixMechanismsMostLayouts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FiveMechanismsOInFour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixMechanismsMostCombinations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveMechanismsOInAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixMechanismRing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpsonGearSet)->Unit(benchmark::kMillisecond);
