@@ -40,9 +40,10 @@
 //     further rotated elements keep their list order, and the remaining elements have
 //     a single unoriented rotation anyway (two or three neighbours).
 //  3. for that full choice, the candidate faces: walks grown corner by corner from
-//     every slot (the walk may not come back to a slot it has passed; it closes when it
-//     returns to its first slot through the member it left by), each brought into one
-//     canonical rotation and direction and kept once. This is the set of walks through
+//     every slot and every member it may be entered by (the walk may not come back to a
+//     slot it has passed; it closes when it returns to its first slot through that
+//     member), each brought into one canonical rotation and direction and kept once
+//     (a face list of at most 33). This is the set of walks through
 //     distinct slots whose neighbours are joined by a common element beside which they
 //     stand in that element's rotation, and which turn through a corner at every slot.
 //  4. the sets of F faces covering every corner exactly once, by backtracking over the
@@ -58,7 +59,7 @@
 // (p, element the face comes from, element it goes on to, reference member). A pendant
 // member of p lies in both faces that pass p (it can be drawn into either side), so
 // each passage through such a p carries it:
-//  - the pendant member is p's third member (a carrier or a clutch): one record
+//  - the pendant member is p's third member and no clutch (a carrier): one record
 //    (p, pendant, element come from, pendant);
 //  - otherwise two records (p, come from, pendant, pendant) and (p, pendant, go on to,
 //    pendant);
@@ -72,10 +73,14 @@
 // last face is a longest one. The pass-through pairs are (p, g) of the variants taken.
 //
 // Stops: a fixed table that overflows ends the analysis with the code of that table;
-// the caller shows it and goes back to the menu, the program goes on.
+// the caller shows it and goes back to the menu, the program goes on. 10008 variants,
+// 50055 shared members, 9005r the key table of level r, 52131 the face list, 30030 the
+// corners of a face, 30010 the positions of a face, 30004 the pass-through pairs,
+// 30005 more faces than a record holds, 74012 the two blocks full, 70nn / 71nn an
+// extended-memory store / fetch that failed with error nn, 67 and 11022 NOMER=n a
+// record that does not read back.
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "planarity/planarity.h"
 #include "platform/platform.h"
@@ -656,7 +661,6 @@ PlanarityStop makeRecord(const PlanarityWork& work, const ChoiceGraph& graph,
     for (int j = i; j > 1 && list.faces[chosen[order[j]]].length <
                                  list.faces[chosen[order[j - 1]]].length; --j)
       std::swap(order[j], order[j - 1]);
-  if (faceCount > MAX_FACES) return {"30005"};
   record.faceCount = faceCount;
   for (int f = 1; f <= faceCount; ++f) {
     const Face& walk = list.faces[chosen[order[f]]];
@@ -703,6 +707,7 @@ PlanarityStop makeRecord(const PlanarityWork& work, const ChoiceGraph& graph,
 PlanarityStop findLayouts(const PlanarityWork& work, const ChoiceGraph& graph,
                           const FaceList& list, LayoutStore& store) {
   i16 F = static_cast<i16>(2 * work.mechanismCount - work.elementCount + 2);
+  if (F > MAX_FACES) return {"30005"};
   if (F < 1 || (list.count < F && F >= 3)) return {};
   CoverTypes types;
   buildCoverTypes(work, graph, types);
@@ -715,7 +720,6 @@ PlanarityStop findLayouts(const PlanarityWork& work, const ChoiceGraph& graph,
   int repeat = F < 3 ? 2 : 1;
   OneBased<i16, MAX_COVER_TYPES> used{};
   OneBased<i16, MAX_FACES * 2> chosen{};
-  if (F > MAX_FACES * 2) return {"30005"};
   int depth = 0;
   int covered = 0;
   int nextFace = 1;
@@ -737,13 +741,11 @@ PlanarityStop findLayouts(const PlanarityWork& work, const ChoiceGraph& graph,
           for (int u = 1; u <= usageCount[f]; ++u) --used[usage[f][u]];
           continue;
         }
-        {
-          chosen[++depth] = static_cast<i16>(f);
-          covered += usageCount[f];
-          nextFace = repeat > 1 ? f : f + 1;
-          advanced = true;
-          break;
-        }
+        chosen[++depth] = static_cast<i16>(f);
+        covered += usageCount[f];
+        nextFace = repeat > 1 ? f : f + 1;
+        advanced = true;
+        break;
       }
     }
     if (advanced) {

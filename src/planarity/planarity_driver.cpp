@@ -164,7 +164,8 @@ PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& l
   work.elementCount = N;
   work.dof = topology.dof;
   // 1. Limits of the method.
-  if (M >= 7 || (M >= 6 && topology.dof == 2)) return PlanarityVerdict::TooLarge;
+  if (M > MAX_PLANARITY_MECHANISMS || (M == MAX_PLANARITY_MECHANISMS && topology.dof == 2))
+    return PlanarityVerdict::TooLarge;
   // 2. Group sizes.
   for (int p = 1; p <= M; ++p) {
     work.groupSize[p] = 3;
