@@ -269,18 +269,20 @@ void buildCombination(const PlanarityWork& work, const SearchFrame& frame,
     for (int i = 1; i <= frame.incidenceCount[e]; ++i) {
       i16 p = frame.incidence[e][i];
       if (graph.passElement[p] != e) continue;
-      // The pass-through member stands at ports 1 and 3 or 2 and 4; the first has been
-      // entered above, the second place follows here.
-      int first = 0;
+      // The mechanism's second place in the list goes two places after its first (as
+      // in the variant), so that the list order, which the elements past the fourth
+      // rotated one keep, has the mechanism on both sides of a neighbour.
+      int second = 0;
       for (int k = 1; k <= graph.portCount[p]; ++k)
-        if (graph.portElement[p][k] == e) {
-          if (!first) {
-            first = k;
-          } else {
-            graph.order[e][++graph.orderLength[e]] = Entry{p, static_cast<i16>(k)};
-            break;
-          }
-        }
+        if (graph.portElement[p][k] == e) second = k;
+      i16 n = graph.orderLength[e];
+      int at = 0;
+      for (int j = 1; j <= n; ++j)
+        if (graph.order[e][j].mechanism == p) at = j;
+      int after = at % n + 1;  // the neighbour that follows the first place
+      for (int j = n; j > after; --j) graph.order[e][j + 1] = graph.order[e][j];
+      graph.order[e][after + 1] = Entry{p, static_cast<i16>(second)};
+      graph.orderLength[e] = static_cast<i16>(n + 1);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <random>
@@ -151,26 +152,6 @@ long bruteForceLayouts(const PlanarityWork& w) {
   return anyBig ? count / 2 : count;
 }
 
-std::int16_t rotatedElementCount(const PlanarityWork& w) {
-  std::int16_t r = 0;
-  for (int e = 1; e <= w.elementCount; ++e) {
-    int d = w.elementDegree[e];
-    bool flag = d >= 4;
-    if (d != 2 && d < 4)
-      for (int p = 1; p <= w.mechanismCount; ++p) {
-        bool has = false;
-        int others = 0;
-        for (int j = 1; j <= 3; ++j) {
-          if (w.members[p][j] == e) has = true;
-          else if (w.elementDegree[w.members[p][j]] > 1) ++others;
-        }
-        if (has && others == 2) flag = true;
-      }
-    r = static_cast<std::int16_t>(r + flag);
-  }
-  return r;
-}
-
 // The same for the scheme graph with mechanism p passing through member g: g falls
 // into two parts, one on each side of p, each with a non-empty share of g's other
 // mechanisms; at p the two parts stand opposite each other. Summed over the shares.
@@ -255,7 +236,16 @@ long bruteForcePassThrough(const PlanarityWork& w, int p, int g) {
 struct Found {
   long plain = 0;  // layouts without a pass-through
   long all = 0;
+  std::map<std::pair<int, int>, long> single;  // layouts with one pass-through (p, g)
 };
+
+// Rotation systems the brute force would have to walk through.
+double rotationSystems(const PlanarityWork& w) {
+  double product = 1;
+  for (int e = 1; e <= w.elementCount; ++e)
+    for (int d = w.elementDegree[e] + 1; d > 2 && w.elementDegree[e] > 1; --d) product *= d - 1;
+  return product * std::pow(2.0, w.mechanismCount);
+}
 
 Found searchCounts(SchemeTopology topology, PlanarityWork& work, Blocks& blocks) {
   EXPECT_EQ(preparePlanarity(topology, "", work), PlanarityVerdict::NonPlanar);
@@ -268,6 +258,7 @@ Found searchCounts(SchemeTopology topology, PlanarityWork& work, Blocks& blocks)
     EXPECT_FALSE(readNextLayout(blocks.store, cursor, record).stopped());
     ++found.all;
     if (record.passCount == 0) ++found.plain;
+    if (record.passCount == 1) ++found.single[{record.passMechanism[1], record.passElement[1]}];
   }
   return found;
 }
@@ -285,17 +276,17 @@ TEST(LayoutSearch, MatchesBruteForceOnKnownSchemes) {
     PlanarityWork work;
     SchemeTopology t = makeTopology(columns);
     Found found = searchCounts(t, work, blocks);
-    if (rotatedElementCount(work) > MAX_ROTATION_LEVELS) continue;
     EXPECT_EQ(found.plain, bruteForceLayouts(work)) << columns[0] << " " << columns[1];
   }
 }
 
 // Random connected schemes of three to five mechanisms: the layouts without a
-// pass-through are exactly the plane layouts of the graph.
+// pass-through are exactly the plane layouts of the graph, and those with one
+// pass-through those of the graph with the member cut in two.
 TEST(LayoutSearch, MatchesBruteForceOnRandomSchemes) {
   std::mt19937 random(20261222);
   const char letters[] = "OXabcdef";
-  int compared = 0;
+  int compared = 0, passCompared = 0;
   for (int trial = 0; trial < 400 && compared < 60; ++trial) {
     int M = 3 + static_cast<int>(random() % 3);
     int N = M + 2 + static_cast<int>(random() % 2);
@@ -322,13 +313,26 @@ TEST(LayoutSearch, MatchesBruteForceOnRandomSchemes) {
     PlanarityWork work;
     SchemeTopology probe = t;
     if (preparePlanarity(probe, "", work) != PlanarityVerdict::NonPlanar) continue;
-    if (rotatedElementCount(work) > MAX_ROTATION_LEVELS) continue;
     Blocks blocks;
     Found found = searchCounts(t, work, blocks);
     EXPECT_EQ(found.plain, bruteForceLayouts(work)) << columns[0] << columns[1] << columns[2];
     ++compared;
+    if (rotationSystems(work) > 2e5) continue;
+    for (int p = 1; p <= work.mechanismCount; ++p) {
+      bool allShared = true;
+      for (int j = 1; j <= 3; ++j) allShared = allShared && work.elementDegree[work.members[p][j]] > 1;
+      for (int j = 1; j <= 3 && allShared; ++j) {
+        int g = work.members[p][j];
+        if (work.elementDegree[g] < 3) continue;
+        long searched = found.single[std::make_pair(p, g)];
+        EXPECT_EQ(searched, bruteForcePassThrough(work, p, g))
+            << columns[0] << columns[1] << columns[2] << " p=" << p << " g=" << g;
+        ++passCompared;
+      }
+    }
   }
   EXPECT_GE(compared, 20);
+  EXPECT_GE(passCompared, 10);
 }
 
 // Layouts with one pass-through (p, g) against the brute force over the split graph.
@@ -348,7 +352,6 @@ TEST(LayoutSearch, PassThroughLayoutsMatchBruteForce) {
     PlanarityWork work;
     SchemeTopology t = makeTopology(columns);
     if (preparePlanarity(t, "", work) != PlanarityVerdict::NonPlanar) continue;
-    if (rotatedElementCount(work) > MAX_ROTATION_LEVELS) continue;
     PlanarityStop stop = searchPlanarLayouts(work, blocks.store);
     ASSERT_FALSE(stop.stopped()) << columns[0] << columns[1] << " " << stop.code;
     std::map<std::pair<int, int>, long> found;
