@@ -37,8 +37,11 @@
 //     removed through the level's key table (cycleKey of the mechanism sequence; for
 //     an element cut into parts, the sorted keys of its parts, since each part may be
 //     read either way round on its own);
-//     further rotated elements keep their list order, and the remaining elements have
-//     a single unoriented rotation anyway (two or three neighbours).
+//     further rotated elements keep their list order (incidence order, a pass-through's
+//     second place two after its first), and the remaining elements have a single
+//     unoriented rotation anyway (two or three neighbours). The canonical numbering
+//     puts the elements of four or more mechanisms first, so within an admitted scheme
+//     only elements of three mechanisms can fall past the fourth level.
 //  3. for that full choice, the candidate faces: walks grown corner by corner from
 //     every slot and every member it may be entered by (the walk may not come back to a
 //     slot it has passed; it closes when it returns to its first slot through that

@@ -411,12 +411,15 @@ TEST(LayoutSearch, ProgressCoversEveryVariantCombination) {
   for (int i = 0; i < total; ++i) EXPECT_EQ(ks[static_cast<std::size_t>(i)], i + 1);
 }
 
-// Each stored layout is a distinct set of faces.
+// Each stored layout is a distinct set of faces, and its corner records give the
+// elements around each face.
 TEST(LayoutSearch, StoresEveryLayoutOnce) {
   for (const auto& columns : std::vector<std::vector<std::string>>{
            {"aOb", "bXc", "caO", "abX"}, {"OaX", "abc", "Xcd", "bdO"}, {"sOX", "sXc"},
            // O in all five: orders of O that differ only inside one of its parts
-           {"Oab", "Obc", "Ocd", "Ode", "OeX"}}) {
+           {"Oab", "Obc", "Ocd", "Ode", "OeX"},
+           // pendant carrier c, pendant ring O, a clutch
+           {"sOX", "sXc", "Xs+1"}}) {
     Blocks blocks;
     PlanarityWork work;
     SchemeTopology t = makeTopology(columns);
@@ -435,6 +438,29 @@ TEST(LayoutSearch, StoresEveryLayoutOnce) {
           face.insert(face.end(), {k.mechanism, k.firstSide, k.secondSide});
         }
         faces.push_back(face);
+      }
+      // The boundary the count reads: around the face, each element the face comes by,
+      // then the pendant member of the mechanism passed, clutches left out.
+      for (int f = 1; f <= record.faceCount; ++f) {
+        const LayoutFace& face = record.faces[f];
+        std::vector<int> expected;
+        for (int i = 1; i <= face.length; ++i) {
+          int p = face.mechanisms[i];
+          expected.push_back(face.elements[i == 1 ? face.length : i - 1]);
+          for (int j = 1; j <= 3; ++j) {
+            int e = work.members[p][j];
+            bool clutch = false;
+            for (int c = 1; c <= work.clutchElementCount; ++c) clutch = clutch || work.clutchElementList[c] == e;
+            if (work.elementDegree[e] == 1 && !clutch) expected.push_back(e);
+          }
+        }
+        OneBased<std::int16_t, MAX_FACE_CORNERS * 2> list{};
+        std::int16_t n = faceBoundary(work, face, list);
+        std::vector<int> got(list.begin(), list.begin() + n);
+        EXPECT_EQ(got, expected) << "layout " << i << " face " << f;
+        if (f > 1) {
+          EXPECT_LE(record.faces[f - 1].length, face.length);
+        }
       }
       std::sort(faces.begin(), faces.end());
       std::vector<int> pass;
