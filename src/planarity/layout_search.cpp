@@ -41,7 +41,8 @@
 //     second place two after its first), and the remaining elements have a single
 //     unoriented rotation anyway (two or three neighbours). The canonical numbering
 //     puts the elements of four or more mechanisms first, so within an admitted scheme
-//     only elements of three mechanisms can fall past the fourth level.
+//     only elements of three mechanisms (and pendant ones, with nothing to order) can
+//     fall past the fourth level.
 //  3. for that full choice, the candidate faces: walks grown corner by corner from
 //     every slot and every member it may be entered by (the walk may not come back to a
 //     slot it has passed; it closes when it returns to its first slot through that
