@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/mode_table.h"
 #include "scheme/scheme_model.h"
 
 enum class BatchSchemeStatus : std::int16_t {
@@ -37,3 +38,41 @@ void rebuildGridFromNames(SchemeEntry& entry);
 // Reads, checks and hands over the scheme file at `path` into entry and topology (both
 // start from their initial values).
 BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeTopology& topology);
+
+// ---- the command-line half that both batch front ends share ----------------------------
+
+// The code-page-866 text as UTF-8 with its trailing blanks dropped.
+std::string trimmedUtf8(const std::string& cp866Text);
+
+struct BatchArguments {
+  bool help = false;
+  std::string schemePath;
+  bool haveLetters = false;
+  std::string letters;  // UTF-8, as typed
+  bool haveOut = false;
+  std::string outPath;
+};
+
+// SCHEME [--elements LETTERS] [--out FILE] (--out only when `allowOut`). False with a
+// message on a malformed line.
+bool parseBatchArguments(const std::vector<std::string>& args, bool allowOut,
+                         BatchArguments& parsed, std::string& error);
+
+// Prints "COMMAND: message" and the pointer to --help on standard error; status 1.
+int batchUsageError(const char* command, const std::string& message);
+
+// The scheme read, checked and handed over, and the element list read from the
+// arguments (or the default list), ready for a study.
+struct BatchStudy {
+  SchemeEntry entry;
+  SchemeTopology topology;
+  ElementList list;
+};
+
+// Does all of that, printing the check's notices and every fault on standard error.
+// Returns 0 when the study can go on, otherwise the exit status: 1 unreadable scheme or
+// unusable letters, 2 a fault of the scheme or of the list. `fullList` asks for a list
+// that can make modes (enough elements); without it only names that are no element are
+// refused.
+int startBatchStudy(const char* command, const BatchArguments& arguments, bool fullList,
+                    BatchStudy& study);

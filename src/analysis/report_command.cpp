@@ -44,74 +44,23 @@ constexpr const char* kHelp =
     "of the scheme or of LETTERS (the program's message on standard error); 3 no mode or\n"
     "more than 25 modes to analyse; 4 the analysis stopped (extended memory).\n";
 
-void printLines(const std::vector<std::string>& lines) {
-  for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
-}
-
-std::string trimmedUtf8(const std::string& cp866Line) {
-  std::string s = cp866::toUtf8(cp866Line);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "vesk --report: %s\n(vesk --report --help explains the arguments)\n",
-               message.c_str());
-  return 1;
-}
-
 }  // namespace
 
 int runReportCommand(const std::vector<std::string>& args) {
-  std::string schemePath, outPath, letters;
-  bool haveLetters = false, haveOut = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (a == "--elements" || a == "--out") {
-      if (i + 1 >= args.size()) return usageError(a + " needs a value");
-      if ((a == "--elements" && haveLetters) || (a == "--out" && haveOut))
-        return usageError(a + " given twice");
-      (a == "--elements" ? letters : outPath) = args[++i];
-      (a == "--elements" ? haveLetters : haveOut) = true;
-      if (a == "--out" && outPath.empty()) return usageError("--out needs a file name");
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-') return usageError("unknown option '" + a + "'");
-    if (!schemePath.empty()) return usageError("more than one scheme file ('" + a + "')");
-    schemePath = a;
+  constexpr const char* kCommand = "vesk --report";
+  BatchArguments arguments;
+  std::string error;
+  if (!parseBatchArguments(args, true, arguments, error)) return batchUsageError(kCommand, error);
+  if (arguments.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
   }
-  if (schemePath.empty()) return usageError("no scheme file given");
-
-  SchemeEntry entry;
-  SchemeTopology topology;
-  const BatchScheme scheme = loadBatchScheme(schemePath, entry, topology);
-  printLines(scheme.noticeLines);
-  if (scheme.status == BatchSchemeStatus::Unreadable) {
-    std::fprintf(stderr, "vesk --report: ");
-    printLines(scheme.errorLines);
-    return 1;
-  }
-  if (scheme.status == BatchSchemeStatus::Fault) {
-    printLines(scheme.errorLines);
-    return 2;
-  }
-
-  std::string listText = defaultElementListText(topology);
-  if (haveLetters) {
-    const auto converted = cp866::fromUtf8(letters);
-    if (!converted) return usageError("--elements '" + letters + "' has a character no scheme can name");
-    listText = *converted;
-  }
-  const ElementList list = parseElementList(topology, listText);
-  if (list.fault != ElementListFault::None) {
-    std::fprintf(stderr, "%s\n", trimmedUtf8(list.line1).c_str());
-    if (!list.line2.empty()) std::fprintf(stderr, "%s\n", trimmedUtf8(list.line2).c_str());
-    return 2;
-  }
+  BatchStudy study;
+  if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0)
+    return status;
+  const SchemeEntry& entry = study.entry;
+  const SchemeTopology& topology = study.topology;
+  const ElementList& list = study.list;
 
   ModeTable table;
   emptyModeTable(table);
@@ -155,11 +104,11 @@ int runReportCommand(const std::vector<std::string>& args) {
   }
 
   const std::vector<std::string> lines = reportLines(xms, report);
-  if (haveOut) {
+  if (arguments.haveOut) {
     std::string bytes;
     for (const auto& l : lines) bytes += l + "\r\n";
-    if (!platform::writeFileAtomic(outPath, bytes)) {
-      std::fprintf(stderr, "vesk --report: cannot write '%s'\n", outPath.c_str());
+    if (!platform::writeFileAtomic(arguments.outPath, bytes)) {
+      std::fprintf(stderr, "vesk --report: cannot write '%s'\n", arguments.outPath.c_str());
       return 1;
     }
   }
