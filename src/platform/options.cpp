@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -99,6 +101,9 @@ std::unique_ptr<Platform> createPlatform(const Options& options, std::string& er
     p = createSdl(error, sink);
     if (!p) return nullptr;
   }
+  // The way to try the program as it behaves on a machine without a mouse driver.
+  if (const char* mouse = std::getenv("VESK_MOUSE"); mouse != nullptr && std::string_view(mouse) == "none")
+    p->setMousePresent(false);
   Platform::installSignalHandlers();
   return p;
 }

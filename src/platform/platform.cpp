@@ -361,6 +361,9 @@ std::string quoted(std::string_view cp866Text) {
 
 void Platform::applyEvent(const InputEvent& e) {
   char buf[96];
+  bool mouseEvent = e.kind == InputEvent::Kind::MouseMove || e.kind == InputEvent::Kind::MouseDown ||
+                    e.kind == InputEvent::Kind::MouseUp;
+  if (mouseEvent && !mousePresent_) return;  // no driver to see them
   switch (e.kind) {
     case InputEvent::Kind::MouseMove:
       mouse_.x = std::clamp(e.x, minX_, maxX_);

@@ -187,7 +187,14 @@ class Platform {
   void mouseSetPosition(int x, int y);
   void mouseSetXRange(int minX, int maxX);
   void mouseSetYRange(int minY, int maxY);
-  bool mouseVisible() const { return pointerShown_ > 0; }
+  bool mouseVisible() const { return mousePresent_ && pointerShown_ > 0; }
+  // Whether there is a mouse at all (yes unless told otherwise; VESK_MOUSE=none at start
+  // says no). Without one mouseReset() gives 0, no pointer is drawn and the pointer and
+  // button events of the backends are dropped, so the buttons never read as down.
+  void setMousePresent(bool present) { mousePresent_ = present; }
+  bool mousePresent() const { return mousePresent_; }
+  // The mouse state as it stands, without applying a queued event as mouseState() does.
+  MouseState mouseStateNow() const { return mouse_; }
 
   // ---- keyboard --------------------------------------------------------------------
   KeyPress readKey();            // waits

@@ -151,16 +151,15 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
              int& choice) {
   int n = std::min({count, static_cast<int>(columns.size()), static_cast<int>(rows.size())});
   for (int i = 0; i < n; ++i) drawButtonPicture(p, columns[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(i)], width, height, released);
-  bool wasVisible = p.mouseVisible();
-  if (p.mouseReset() == 0) {
+  // Asked without a driver reset: a menu that is only drawn leaves the pointer as it was.
+  if (!p.mousePresent()) {
     choice = -1;
     return;
   }
-  if (choice == -1 || n <= 0) {
-    if (wasVisible) p.mouseShow();
-    return;
-  }
+  if (choice == -1 || n <= 0) return;
   choice = std::clamp(choice, 1, n);
+  bool wasVisible = p.mouseVisible();
+  p.mouseReset();
 
   int x0 = platform::SCREEN_WIDTH, y0 = platform::SCREEN_HEIGHT, x1 = 0, y1 = 0;
   for (int i = 0; i < n; ++i) {
@@ -185,8 +184,10 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
     drawButtonPicture(p, columns[static_cast<std::size_t>(item - 1)], rows[static_cast<std::size_t>(item - 1)], width, height, picture);
   };
 
-  int held = 0;         // the item drawn pressed
-  bool wasDown = false; // left button down at the previous poll
+  int held = 0;  // the item drawn pressed
+  // Left button down at the previous poll. A button still held from the screen before
+  // has not gone down over an item: it must be let go and pressed again.
+  bool wasDown = (p.mouseStateNow().buttons & 1) != 0;
   for (;;) {
     MouseState m = p.mouseState();
     bool down = (m.buttons & 1) != 0;
@@ -328,7 +329,7 @@ void editField(Platform& p, FieldKind kind, int column, int row, std::span<char>
   auto hideCursor = [&] { cursorCell.restore(p); };
 
   showText(true);
-  if (n > 1) {
+  if (n > 1 && p.mousePresent()) {
     confinePointer(p, fx0, fy0, fx1, fy1);
     p.mouseSetPosition((fx0 + fx1) / 2, (fy0 + fy1) / 2);
   }

@@ -284,6 +284,31 @@ TEST(Mouse, PressAndReleaseCountsSinceTheLastQuery) {
   EXPECT_EQ(s->mouseState().buttons, 1);
 }
 
+TEST(Mouse, WithoutAMouseNothingOfItIsSeen) {
+  Scripted s("move 40 64\ndown left\nmove 50 70\ntype k\n");
+  s->setMousePresent(false);
+  EXPECT_EQ(s->mouseReset(), 0);
+  s->mouseShow();
+  EXPECT_FALSE(s->mouseVisible());
+  KeyPress k;
+  int polls = 0;
+  while (!s->pollKey(k) && ++polls < 100000) {
+  }
+  EXPECT_EQ(k.ch, 'k');  // the key comes through; the pointer and the button do not
+  MouseState m = s->mouseState();
+  EXPECT_EQ(m.buttons, 0);
+  EXPECT_EQ(s->mousePresses(MouseButton::Left).count, 0);
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"event char \"k\""}));
+}
+
+TEST(Mouse, StateNowAppliesNoEvent) {
+  Scripted s("down left\n");
+  s->mouseReset();
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(s->mouseStateNow().buttons, 0);
+  EXPECT_EQ(s.applyOne().buttons, 1);
+  EXPECT_EQ(s->mouseStateNow().buttons, 1);
+}
+
 TEST(Mouse, ShowCounterAsTheDriverKeepsIt) {
   Scripted s("");
   s->mouseReset();

@@ -193,6 +193,53 @@ TEST(Menu, ChoiceMinusOneOnlyDraws) {
   EXPECT_EQ(s->pixel(71, 159), 15);
 }
 
+TEST(Menu, WithoutAMouseOnlyDrawsAndGivesMinusOne) {
+  MenuFixture f;
+  f.released.fill(0xFF);
+  for (int preselected : {1, -1}) {
+    auto s = headless("click 50 70\n");
+    s->setMousePresent(false);
+    s->mouseSetXRange(0, 30);
+    s->mouseSetPosition(10, 20);
+    EXPECT_EQ(f.run(*s, preselected), -1);
+    EXPECT_EQ(s->pixel(40, 64), 15);  // the buttons are drawn
+    EXPECT_EQ(s->pixel(71, 159), 15);
+    // nothing else: no wait for input, the pointer neither moved nor freed
+    EXPECT_TRUE(s.trace->empty());
+    EXPECT_EQ(s->mouseStateNow().x, 10);
+    EXPECT_EQ(s->mouseStateNow().y, 20);
+    s->mouseSetPosition(600, 20);
+    EXPECT_EQ(s->mouseStateNow().x, 30);
+  }
+}
+
+TEST(Menu, OnlyDrawingLeavesThePointerAlone) {
+  MenuFixture f;
+  auto s = headless();
+  s->mouseSetXRange(0, 30);
+  s->mouseSetPosition(10, 20);
+  s->mouseShow();
+  EXPECT_EQ(f.run(*s, -1), -1);
+  EXPECT_EQ(s->mouseStateNow().x, 10);
+  EXPECT_EQ(s->mouseStateNow().y, 20);
+  EXPECT_TRUE(s->mouseVisible());
+}
+
+TEST(Menu, PointerStartsInTheMiddleOfAllButtons) {
+  MenuFixture f;
+  // columns 40..71, rows 64..159: the middle (55, 111) lies on item 2
+  auto s = headless("down left\nup left\n");
+  EXPECT_EQ(f.run(*s, 1), 2);
+}
+
+TEST(Menu, ButtonHeldOnEntryMustBePressedAgain) {
+  MenuFixture f;
+  auto s = headless("down left\nup left\nclick 50 70\n");
+  while (s->mouseState().buttons == 0) {
+  }  // held from the screen before, over item 2 once the menu places the pointer
+  EXPECT_EQ(f.run(*s, 1), 1);
+}
+
 TEST(Waits, ButtonHeldOnEntryReturnsOnlyAfterRelease) {
   auto s = headless("down left\nmove 10 10\nmove 11 10\ntype x\nmove 12 10\nup left\ntype y\n");
   while (s->mouseState().buttons == 0) {
