@@ -1,6 +1,8 @@
 // The generated fonts: every code point drawn, the derived looks where they should be.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "screen/fonts.h"
 
 namespace {
@@ -57,6 +59,31 @@ TEST(Fonts, RotatedIsTheEightRowFontTurnedCounterClockwise) {
         bool turned = screen::FONT8_ROTATED.glyph(static_cast<std::uint8_t>(ch))[r] & (0x80 >> c);
         EXPECT_EQ(upright, turned) << ch << " " << r << " " << c;
       }
+}
+
+TEST(Fonts, TopOfTheTableIsCodePage866) {
+  // Є є Ї ї Ў ў № ¤: the bold cells hold the letters the thin font holds (its strokes lie
+  // inside theirs), and the 13- and 14-row cells are the 16-row ones less empty rows.
+  auto inkRows = [](const Font& f, int ch) {
+    std::vector<std::uint8_t> rows;
+    for (int r = 0; r < f.height; ++r)
+      if (f.glyph(static_cast<std::uint8_t>(ch))[r]) rows.push_back(f.glyph(static_cast<std::uint8_t>(ch))[r]);
+    return rows;
+  };
+  for (int ch : {0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xFC, 0xFD}) {
+    for (int r = 0; r < 16; ++r)
+      EXPECT_EQ(screen::FONT16_THIN.glyph(static_cast<std::uint8_t>(ch))[r] &
+                    ~screen::FONT16_BOLD.glyph(static_cast<std::uint8_t>(ch))[r],
+                0)
+          << ch << " row " << r;
+    EXPECT_EQ(inkRows(screen::FONT13, ch), inkRows(screen::FONT16_BOLD, ch)) << ch;
+    EXPECT_EQ(inkRows(screen::FONT16_MEDIUM, ch), inkRows(screen::FONT16_BOLD, ch)) << ch;
+    EXPECT_FALSE(inkRows(screen::FONT8_BOLD, ch).empty()) << ch;
+  }
+  // 255 is the no-break space
+  for (const Font* f : {&screen::FONT16_THIN, &screen::FONT16_BOLD, &screen::FONT16_LOW, &screen::FONT16_MEDIUM,
+                        &screen::FONT8_THIN, &screen::FONT8_BOLD, &screen::FONT8_ROTATED, &screen::FONT13})
+    EXPECT_TRUE(inkRows(*f, 0xFF).empty()) << f->name;
 }
 
 }  // namespace
