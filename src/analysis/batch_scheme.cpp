@@ -16,6 +16,33 @@ void printLines(const std::vector<std::string>& lines) {
   for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
 }
 
+// The first character of a UTF-8 text that code page 866 cannot hold (a malformed byte
+// counts as one character), as typed; empty when the whole text converts.
+std::string firstForeignCharacter(const std::string& utf8) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > utf8.size()) length = utf8.size() - i;
+    const std::string piece = utf8.substr(i, length);
+    if (!cp866::fromUtf8(piece)) return piece;
+    i += length;
+  }
+  return {};
+}
+
+// A byte that no element of the scheme is called and that the list reading treats as
+// an ordinary character: it stands for the characters code page 866 lacks, so that they
+// are refused in their turn, as any other name that is no element.
+char foreignStandIn(const SchemeTopology& topology) {
+  for (char c = 1; c < BLANK; ++c) {
+    bool used = false;
+    for (std::int16_t j = 1; j <= topology.elementCount; ++j) used = used || topology.elementLetters[j] == c;
+    if (!used) return c;
+  }
+  return '\x7f';
+}
+
 }  // namespace
 
 std::string trimmedUtf8(const std::string& cp866Text) {
@@ -143,18 +170,20 @@ int startBatchStudy(const char* command, const BatchArguments& arguments, bool f
   }
 
   std::string listText = defaultElementListText(study.topology);
+  std::string foreign;
+  const char standIn = foreignStandIn(study.topology);
   if (arguments.haveLetters) {
-    const auto converted = cp866::fromUtf8(arguments.letters);
-    if (!converted)
-      return batchUsageError(command, "--elements '" + arguments.letters +
-                                          "' has a character no scheme can name");
-    listText = *converted;
+    foreign = firstForeignCharacter(arguments.letters);
+    listText = cp866::fromUtf8Lossy(arguments.letters, standIn);
   }
   study.list = parseElementList(study.topology, listText);
   const bool refused = fullList ? study.list.fault != ElementListFault::None
                                 : study.list.fault == ElementListFault::BadName;
   if (refused) {
-    std::fprintf(stderr, "%s\n", trimmedUtf8(study.list.line1).c_str());
+    std::string line1 = trimmedUtf8(study.list.line1);
+    if (study.list.fault == ElementListFault::BadName && study.list.badName == standIn && !foreign.empty())
+      line1.replace(line1.find(standIn), 1, foreign);
+    std::fprintf(stderr, "%s\n", line1.c_str());
     if (!study.list.line2.empty()) std::fprintf(stderr, "%s\n", trimmedUtf8(study.list.line2).c_str());
     return 2;
   }

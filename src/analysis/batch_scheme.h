@@ -70,8 +70,9 @@ struct BatchStudy {
 };
 
 // Does all of that, printing the check's notices and every fault on standard error.
-// Returns 0 when the study can go on, otherwise the exit status: 1 unreadable scheme or
-// unusable letters, 2 a fault of the scheme or of the list. `fullList` asks for a list
+// Returns 0 when the study can go on, otherwise the exit status: 1 unreadable scheme,
+// 2 a fault of the scheme or of the list (a character code page 866 lacks is a name
+// that is no element, refused with the list's own message). `fullList` asks for a list
 // that can make modes (enough elements); without it only names that are no element are
 // refused.
 int startBatchStudy(const char* command, const BatchArguments& arguments, bool fullList,

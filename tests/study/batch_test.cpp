@@ -135,6 +135,13 @@ TEST(ReportCommand, ElementListErrors) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Число тормозов и муфт"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("недопустимо мало"), std::string::npos) << r.err;
+  // A character the code page lacks names no element either, and is refused in its turn.
+  r = vesk(simpson + " --elements 'b é a'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Имя é недопустимо\n");
+  r = vesk(simpson + " --elements 'b Q é'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Имя Q недопустимо\n");
   // Blanks are optional.
   r = vesk(simpson + " --elements bC1C2");
   EXPECT_EQ(r.status, 0) << r.err;
