@@ -124,7 +124,10 @@ struct CellSave {
 void waitForKeyOrClick(Platform& p) {
   forgetClicks(p);
   for (;;) {
-    if (pollKey(p).kind != KeyEvent::NONE) return;
+    if (pollKey(p).kind != KeyEvent::NONE) {
+      waitAllUp(p, p.mouseStateNow());  // a key typed with a button held waits for it too
+      return;
+    }
     MouseState m = p.mouseState();
     bool clicked = p.mousePresses(MouseButton::Left).count > 0;
     clicked = p.mousePresses(MouseButton::Right).count > 0 || clicked;

@@ -488,6 +488,33 @@ TEST(Script, CommandLineRunWritesTraceAndSnapshots) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Script, MouseNoneMakesAPlatformWithoutAMouse) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vesk_platform_nomouse_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Options o;
+  o.scriptPath = (dir / "run.txt").string();
+  o.snapshotDir = dir.string();
+  std::FILE* f = std::fopen(o.scriptPath.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  for (const char* setting : {"none", "", static_cast<const char*>(nullptr)}) {
+    if (setting)
+      setenv("VESK_MOUSE", setting, 1);
+    else
+      unsetenv("VESK_MOUSE");
+    std::string error;
+    auto p = createPlatform(o, error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->mousePresent(), setting == nullptr || *setting == '\0') << (setting ? setting : "unset");
+    EXPECT_EQ(p->mouseReset(), p->mousePresent() ? 2 : 0);
+  }
+  unsetenv("VESK_MOUSE");
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  std::filesystem::remove_all(dir);
+}
+
 // ---- trace --------------------------------------------------------------------------
 
 TEST(Trace, LineFormats) {

@@ -250,6 +250,14 @@ TEST(Waits, ButtonHeldOnEntryReturnsOnlyAfterRelease) {
   EXPECT_EQ(s->readKey().ch, 'x');
 }
 
+TEST(Waits, KeyTypedWithAButtonHeldWaitsForTheRelease) {
+  auto s = headless("down left\ntype x\nmove 12 10\nup left\ntype y\n");
+  while (s.trace->empty() || s.trace->back().find("char") == std::string::npos) s->mouseState();
+  screen::waitForKeyOrClick(*s);  // the key is there at once, the button still down
+  EXPECT_EQ(s.trace->back(), "event up left");
+  EXPECT_EQ(s->readKey().ch, 'y');
+}
+
 TEST(Waits, KeyOrClickEndsTheWait) {
   struct Case {
     const char* script;
