@@ -190,3 +190,39 @@ TEST(ReportCommand, ExtendedMemoryStop) {
   EXPECT_EQ(r.err, " w5_1\n");
   EXPECT_EQ(r.out, "");
 }
+
+TEST(ReportCommand, RealGearSetsWorkedByHand) {
+  // Each expected line was worked out by hand from the kinematic equations of the set.
+  struct Case {
+    const char* file;
+    Scheme (*make)();
+    const char* letters;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // Ravigneaux, small sun s held, large sun b driven through clutch 2: w(c) = 1.625 w(X)
+      // from the short-pinion set, 1 = -2 w(X) + 3 w(c) from the long one, so the ratio is
+      // 2.875; the brake carries 2.875 - 1. The efficiency moves k1 by 0.97 (power into b)
+      // and divides k2 by 0.96: (k1' - k2') / (1 - k2') / 2.875.
+      {"rav_hand.dat", ravigneauxFourSpeed, "",
+       {"│ 1│   2.875│   1.11│ 0.946│  Ts C2    │    1.875   -1.000                   │",
+        "│ 1│    0.348    1.000    0.565    0.000    1.000    0.000    0.435          │",
+        "│ 1│    1.000    1.875                  │   -0.870    0.707                  │"}},
+      // Lepelletier first gear: front carrier m = 1.8 / 2.8, rear carrier held, X = m / 2.7;
+      // front sun reaction 1 / 1.8, carrier torque 1 + 1 / 1.8 through clutch 1.
+      {"lep_hand.dat", lepelletierSixSpeed, "h b c C1 C2 C3",
+       {"│ 1│   4.200│   1.74│ 0.950│ Th Tc C1  │    0.556    2.644   -1.556          │",
+        "│ 2│   2.409│   1.55│ 0.960│ Th Tb C1  │    0.556    0.853   -1.556          │",
+        "│ 1│    0.238    0.000    0.643   -0.500    0.000    0.643    0.000    1.143 │",
+        "│ 1│    1.000                           │",
+        "│10│  -3.267│       │ 0.960│ Th Tc C2  │    0.556   -4.822   -1.556          │"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string arguments = quote(writeScheme(c.make(), c.file));
+    if (*c.letters != '\0') arguments += std::string(" --elements ") + quote(c.letters);
+    const VeskRun r = vesk(arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line;
+  }
+}
