@@ -175,6 +175,81 @@ TEST(PlanarityVerdicts, RealTransmissions) {
   }
 }
 
+// Ravigneaux- and Lepelletier-like schemes, each verdict worked out by drawing the
+// scheme graph. Smoothing away the vertices with two neighbours (elements of two
+// mechanisms, clutch mechanisms, mechanisms with a pendant member) leaves a small graph
+// whose faces can be listed by hand; a pendant member (O or a sun in one mechanism
+// only) can be drawn into either face beside its mechanism. A carrier may pass through
+// its own row (it reaches both sides of the planets); no other member may.
+TEST(PlanarityVerdicts, RavigneauxAndLepelletierSchemes) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> columns;
+    std::string letters;
+    PlanarityVerdict verdict;
+    std::int16_t count;
+  };
+  const Case cases[] = {
+      // Ravigneaux set as two rows on one ring X and one carrier c; large sun a and
+      // small sun O are pendant. The graph is the cycle row1 - X - row2 - c, two faces,
+      // each holding every element in the order c, a, X, O: from X round to O through
+      // a and c, the other way O and X stand side by side. Both faces count.
+      {"Ravigneaux, two brakes", {"aXc", "OXc"}, "ac", PlanarityVerdict::Coaxial, 2},
+      // Ravigneaux with three input clutches (O to small sun b, large sun a, carrier
+      // c). Smoothed, rows 1 and 2, O and c form a K4 whose four faces are triangles;
+      // X lies on edge row1-row2 only, O is a vertex, c is a vertex: only the triangles
+      // (row1 row2 c) and (row1 row2 O) hold X, so no plain face holds both O and c.
+      // Carrier through row 1 (a, c', X, c''): a and X stand opposite and the graph is
+      // 2-connected, so no face holds both. Carrier through row 2 (b, c', X, c''): the
+      // face row2 -X- row1 -a- clutch2 -O- clutch3 -c- row2 has the boundary X a O c,
+      // where O and X part a from c. Non-coaxial, one solution.
+      {"Ravigneaux, three clutches, brakes a c", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "ac",
+       PlanarityVerdict::NonCoaxial, 1},
+      // Brake a only: the plain triangle row1 row2 O (boundary X b O a) and the face
+      // X a O of the carrier through row 2; the carrier through row 1 keeps a and X
+      // apart.
+      {"Ravigneaux, three clutches, brake a", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "a",
+       PlanarityVerdict::Coaxial, 2},
+      // Brake c only: no plain face; the face X a O c through row 2 and, with the
+      // carrier through row 1 and its O-side part between a and X, the face c O b X.
+      {"Ravigneaux, three clutches, brake c", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "c",
+       PlanarityVerdict::Coaxial, 2},
+      // Lepelletier: front row (fixed sun s, ring O, carrier d), clutches d-b, d-a and
+      // O-c into the Ravigneaux set above. Smoothed, d, c and the two rear rows again
+      // form a K4: O lies on edge d-c, X on the opposite edge row a - row b, so no plain
+      // face holds both (a carrier through the front row is not admitted: its sun s is
+      // pendant, and would not help, the K4 staying as it is). Carrier c through row b:
+      // one face X a d s O c holds every required element, but O and X part c from s
+      // and a. Carrier c through row a: the face X b d s O c, without a.
+      {"Lepelletier, brakes s a c", {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sac",
+       PlanarityVerdict::NonCoaxial, 1},
+      // Without the brake on c the face X a d s O c is coaxial: s and a on the stretch
+      // from X back to O.
+      {"Lepelletier, brakes s a", {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sa",
+       PlanarityVerdict::Coaxial, 1},
+      // Brakes s and c: both faces named above hold O, X, s, c, always with s and c on
+      // either side.
+      {"Lepelletier, brakes s c", {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sc",
+       PlanarityVerdict::NonCoaxial, 2},
+      // Without clutch d-a the large sun is pendant: the plain graph is a theta from c
+      // to row b (direct, through row a, through clutch O-c, the front row and clutch
+      // d-b); its one face holding O and X reads c O s d b X a, s apart from a and c.
+      // The carrier through row b, its part to row a beside X, makes row b a cut vertex
+      // between the cycles (row b X row a c) and (row b b ... O c); the outer face meets
+      // row b twice: X a c b d s O c, every brake on the stretch from X back to O.
+      {"Lepelletier without clutch d-a", {"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sac",
+       PlanarityVerdict::Coaxial, 1},
+  };
+  for (const Case& c : cases) {
+    SchemeTopology t = makeTopology(c.columns);
+    auto before = t.mechanismElements;
+    PlanarityResult r = run(t, c.letters);
+    EXPECT_EQ(r.verdict, c.verdict) << c.why << " " << r.stopCode;
+    EXPECT_EQ(r.count, c.count) << c.why;
+    EXPECT_EQ(t.mechanismElements, before) << c.why;
+  }
+}
+
 TEST(PlanarityVerdicts, NonPlanarWindow) {
   SchemeTopology t = makeTopology({"OXa", "aXr", "Orb"});
   PlanarityResult r = run(t, "a");
