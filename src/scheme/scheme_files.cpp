@@ -252,7 +252,9 @@ std::vector<std::string> listSchemeFiles(const std::string& workingDirectory) {
     if (e.isDirectory || e.size != static_cast<std::uint64_t>(SCHEME_FILE_BYTES)) continue;
     const auto cp = cp866::fromUtf8(e.name);
     if (!cp || cp->empty() || cp->size() > static_cast<std::size_t>(FILE_NAME_LENGTH)) continue;
-    if (!plainFileName(*cp)) continue;
+    // Only a name that comes back as itself: "A.DAT " would be asked for as "A.DAT",
+    // and deleting it from the list would delete that other file.
+    if (plainFileName(*cp) != e.name) continue;
     std::string padded = *cp;
     padded.resize(FILE_NAME_LENGTH, ' ');
     names.push_back(std::move(padded));

@@ -104,7 +104,8 @@ bool deleteSchemeFile(const std::string& workingDirectory, std::string_view name
 
 // The plain files of DATA of exactly 560 bytes, at most 31, as 12-character blank-padded
 // code-page-866 names, in the order of the listing; the current-scheme file among them.
-// Names that have no 12-character code-page-866 form cannot be asked for and are left out.
+// Names that cannot be asked for by their 12-character code-page-866 form (too long, no
+// such form, trailing blanks, not a plain name) are left out.
 std::vector<std::string> listSchemeFiles(const std::string& workingDirectory);
 
 // ---- result files -----------------------------------------------------------------------

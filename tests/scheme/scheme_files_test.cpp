@@ -365,6 +365,14 @@ TEST_F(WorkDir, ListShowsCompleteSchemeFilesOnly) {
   EXPECT_NE(std::find(names.begin(), names.end(), "A.DAT       "), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), std::string("СХЕМА       "_cp)), names.end());
 
+  // A name with trailing blanks would come back as another file's name: deleting it from
+  // the list would delete that file.
+  spit(data / "A.DAT  ", std::string(560, 'b'));
+  EXPECT_EQ(listSchemeFiles(wd_), names);
+  EXPECT_TRUE(deleteSchemeFile(wd_, "A.DAT       "));
+  EXPECT_TRUE(fs::exists(data / "A.DAT  "));
+  EXPECT_EQ(listSchemeFiles(wd_).size(), 2u);
+
   for (int i = 0; i < 40; ++i) spit(data / ("F" + std::to_string(100 + i)), std::string(560, 'f'));
   EXPECT_EQ(listSchemeFiles(wd_).size(), 31u);
   fs::remove_all(data);
