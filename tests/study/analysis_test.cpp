@@ -125,3 +125,22 @@ TEST(ModeAnalysis, TheReportReleasesTheAnalysisBlockAndKeepsOnlyItsOwn) {
   releaseResultReport(s.xms, s.report);
   EXPECT_EQ(s.xms.blockCount(), 0);
 }
+
+TEST(ModeAnalysis, MoreThan25MarksAnalyseTheFirst25InDisplayOrder) {
+  Study s;
+  s.scheme = fourSetEightSpeed();
+  enumerateAll(s);
+  markAll(s);
+  ASSERT_GT(s.marked, MAX_ANALYSED_MODES);
+  analyse(s);
+  ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
+  ASSERT_EQ(s.results.analysedModeCount, MAX_ANALYSED_MODES);
+  int i = 0;
+  for (int row = 1; row <= s.table.ratioCount && i < MAX_ANALYSED_MODES; ++row)
+    for (int v = 1; v <= s.table.variantCounts[s.sortedOrder[row]] && i < MAX_ANALYSED_MODES; ++v) {
+      ++i;
+      for (int e = 1; e <= s.scheme.topology.engagedPerMode; ++e)
+        EXPECT_EQ(s.results.modeEngaged[i][e], s.table.variantElements[s.sortedOrder[row]][v][e]);
+    }
+  EXPECT_EQ(i, MAX_ANALYSED_MODES);
+}
