@@ -203,15 +203,80 @@ TEST(ShellPaths, DataAndResultsUnderTheWorkingDirectory) {
   }
 }
 
+// Which strips the about pager shows: records top..top+37 from pixel (224, 8) down, as
+// the resource file holds them; 0 when the window shows no such run.
+int pagerTop(const platform::Platform& p, const std::string& res) {
+  constexpr int STRIPS = 38, ROWS = 12, WIDTH = 50, X0 = 224, Y0 = 8;
+  auto stripPixel = [&](int record, int x, int y) {
+    int c = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+      const auto at = static_cast<std::size_t>(2400 * (record - 1) + (plane * ROWS + y) * WIDTH + x / 8);
+      if (static_cast<unsigned char>(res[at]) & (0x80 >> (x % 8))) c |= 1 << plane;
+    }
+    return c;
+  };
+  auto stripShown = [&](int record, int place) {
+    for (int y = 0; y < ROWS; ++y)
+      for (int x = 0; x < 8 * WIDTH; ++x)
+        if (p.pixel(X0 + x, Y0 + place * ROWS + y) != stripPixel(record, x, y)) return false;
+    return true;
+  };
+  for (int top = 121; top + STRIPS - 1 <= 171; ++top) {
+    if (!stripShown(top, 0)) continue;
+    bool all = true;
+    for (int place = 1; place < STRIPS && all; ++place) all = stripShown(top + place, place);
+    if (all) return top;
+  }
+  return 0;
+}
+
 // Title, main menu, the about pages paged to the end and back, exit: the trace of the
-// run against the checked-in one. A difference leaves the new trace beside it.
+// run against the checked-in one. Before each input while the pager is open the trace
+// records which strips it shows, and after it closes whether the screen under it came
+// back. A difference leaves the new trace beside the checked-in one.
 TEST_F(ShellRun, GoldenTraceOfTheAboutPages) {
   const std::string script = kClickTitle + "wait 2\n" + kMenuAbout +
                              "key PgDn\nkey PgDn\nkey PgDn\nkey Down\nkey PgUp\nkey PgUp\nkey Up\n"
                              "key Esc\n" + kMenuExit;
-  EXPECT_EQ(run(script), 0);
+  std::ifstream resIn(VESK_RESOURCE_FILE, std::ios::binary);
+  const std::string res(std::istreambuf_iterator<char>(resIn), {});
+  std::vector<std::string> trace;
+  platform::Platform* machine = nullptr;
+  bool pagerOpen = false, restoreToCheck = false;
+  test_support::PixelBlock under;
+  auto sink = [&](std::string_view line) {
+    if (machine != nullptr && line.starts_with("event ")) {
+      if (pagerOpen) {
+        const int top = pagerTop(*machine, res);
+        trace.push_back(top == 0 ? "pager shows no run of about strips"
+                                 : "pager shows strips " + std::to_string(top) + "-" + std::to_string(top + 37));
+      }
+      if (restoreToCheck) {
+        const bool same = test_support::capture(*machine, 200, 0, 440, 480) == under;
+        trace.push_back(same ? "screen under the about box restored" : "screen under the about box NOT restored");
+        restoreToCheck = false;
+      }
+    }
+    if (machine != nullptr && line == "window open col=25 row=0 w=55 h=480") {
+      under = test_support::capture(*machine, 200, 0, 440, 480);
+      pagerOpen = true;
+    }
+    if (line == "window close col=25 row=0 w=55 h=480") {
+      pagerOpen = false;
+      restoreToCheck = true;
+    }
+    trace.emplace_back(line);
+  };
+  std::string error;
+  auto p = platform::createHeadless(script, error, ".", sink);
+  ASSERT_TRUE(p) << error;
+  machine = p.get();
+  state_ = std::make_unique<VeskState>();
+  EXPECT_EQ(runShell(*p, kArgv0, *state_), 0);
+  machine = nullptr;
+
   std::string actual;
-  for (const auto& line : *screen_.trace) actual += line + "\n";
+  for (const auto& line : trace) actual += line + "\n";
   const std::string expectedPath = std::string(VESK_SHELL_TEST_DIR) + "/golden/about_run.trace";
   std::ifstream in(expectedPath, std::ios::binary);
   const std::string expected(std::istreambuf_iterator<char>(in), {});
