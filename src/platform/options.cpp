@@ -1,6 +1,7 @@
 // From the command line to a platform: the headless options are taken out of the
 // arguments, and the backend they ask for is made, with its script checked, its
 // snapshot folder present and its trace file open before the program starts.
+// VESK_MOUSE=none in the environment gives either backend no mouse driver.
 #include <sys/stat.h>
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The generated fonts: every code point drawn, the derived looks where they should be.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <vector>
 
 #include "screen/fonts.h"
@@ -32,7 +33,12 @@ TEST(Fonts, EveryPrintableCodePointHasAGlyph) {
 }
 
 TEST(Fonts, LowAndMediumLettersStayInTheirRows) {
-  for (int ch : {int{'a'}, int{'x'}, 0xA0 /* а */, 0xAE /* о */}) {
+  std::vector<int> letters;
+  for (int ch = '0'; ch <= 'z'; ++ch)
+    if (std::isalnum(ch)) letters.push_back(ch);
+  for (int ch = 0x80; ch <= 0xAF; ++ch) letters.push_back(ch);  // А..п
+  for (int ch = 0xE0; ch <= 0xF1; ++ch) letters.push_back(ch);  // р..я, Ё, ё
+  for (int ch : letters) {
     int first = 0, last = 0;
     rowsUsed(screen::FONT16_LOW, static_cast<std::uint8_t>(ch), first, last);
     EXPECT_GE(first, 6) << ch;

@@ -166,6 +166,8 @@ Glyphs medium(const Glyphs& mid14, const Glyphs& full16) {
     std::uint8_t* out = &g.bits[static_cast<std::size_t>(ch * 16)];
     for (int r = 0; r < 16; ++r)
       out[r] = isBoxOrBlock(ch) ? full16.row(ch, r) : (r >= 1 && r <= 14 ? mid14.row(ch, r - 1) : 0);
+    // An accent two rows thick (the dots of Ё) keeps one, so the letter stays in rows 2..13.
+    if (!isBoxOrBlock(ch) && out[1] != 0 && out[1] == out[2]) out[1] = 0;
   }
   return g;
 }
