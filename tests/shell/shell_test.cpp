@@ -3,6 +3,9 @@
 // sequence on every way out. One run is kept as a golden trace.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -112,6 +115,50 @@ TEST_F(ShellRun, ClosingTheWindowSavesTheScheme) {
   EXPECT_EQ(fs::file_size(work() / "DATA" / "vesk.dat"), 560u);
   EXPECT_EQ(screen_->videoMode(), platform::VIDEO_MODE_TEXT);
   EXPECT_EQ(screen_->xms().blockCount(), 0);
+}
+
+// The program itself in a window of SDL's dummy video driver, ended by SIGTERM while the
+// title waits: it goes out through the exit sequence with status 0 and the scheme saved.
+TEST_F(ShellRun, SigtermSavesTheScheme) {
+  const fs::path dat = work() / "DATA" / "vesk.dat";
+  std::string program = kArgv0;
+  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy"};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+  // DATA/vesk.dat is made (empty) when the last scheme is read, just before the title.
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && !fs::exists(dat); ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    usleep(50000);
+  }
+  if (ended) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) GTEST_SKIP() << "no window to be had";
+    FAIL() << "vesk ended before the title, status " << status;
+  }
+  ASSERT_TRUE(fs::exists(dat));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(50000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "vesk did not end on SIGTERM";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(fs::file_size(dat), 560u);
 }
 
 TEST_F(ShellRun, ExtendedMemoryFailuresHaveTheirOwnBoxes) {
