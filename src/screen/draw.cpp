@@ -386,7 +386,7 @@ void fillDisc(Platform& p, int cx, int cy, int radius, int colour) {
   p.markDirty();
 }
 
-void drawArc(Platform& p, int cx, int cy, int radius, int startDegrees, int endDegrees, int colour) {
+void drawArc(Platform& p, int cx, int cy, int radius, int colour, int startDegrees, int endDegrees) {
   if (radius < 0) return;
   bool full = endDegrees - startDegrees >= 360 || startDegrees - endDegrees >= 360;
   double s = std::fmod(static_cast<double>(startDegrees), 360.0);

@@ -72,8 +72,9 @@ void drawLine(Platform& p, int x1, int y1, int x2, int y2, int colour);
 void drawCircle(Platform& p, int cx, int cy, int radius, int colour);
 void fillDisc(Platform& p, int cx, int cy, int radius, int colour);
 // Angles in degrees, counter-clockwise from the positive x axis (screen y points down,
-// so 90 is straight up); the arc runs from `startDegrees` to `endDegrees`.
-void drawArc(Platform& p, int cx, int cy, int radius, int startDegrees, int endDegrees, int colour);
+// so 90 is straight up); the arc runs from `startDegrees` to `endDegrees`. The angles come
+// last, after the colour, as with the circle and the disc.
+void drawArc(Platform& p, int cx, int cy, int radius, int colour, int startDegrees, int endDegrees);
 void fillRoundedBox(Platform& p, int y1, int y2, int x1, int x2, int radius, int colour);
 // `thickness` nested outlines, each one pixel further inside.
 void frameRoundedBox(Platform& p, int y1, int y2, int x1, int x2, int radius, int colour,

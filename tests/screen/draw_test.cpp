@@ -160,7 +160,7 @@ TEST(Shapes, CircleDiscAndArc) {
   EXPECT_EQ(s->pixel(110, 100), 4);
   EXPECT_EQ(s->pixel(100, 90), 4);
   EXPECT_EQ(s->pixel(100, 100), 0);
-  screen::drawArc(*s, 200, 100, 10, 0, 90, 5);  // upper right quarter
+  screen::drawArc(*s, 200, 100, 10, 5, 0, 90);  // colour 5, the upper right quarter
   EXPECT_EQ(s->pixel(210, 100), 5);
   EXPECT_EQ(s->pixel(200, 90), 5);
   EXPECT_EQ(s->pixel(190, 100), 0);

@@ -28,7 +28,7 @@ struct ScriptEnded : std::runtime_error {
   ScriptEnded() : std::runtime_error("the script is used up") {}
 };
 
-// A headless platform in graphics mode (mode 18, the program's colours) with its trace
+// A headless platform in graphics mode (mode 18, the standard palette) with its trace
 // collected in `trace`.
 struct TestScreen {
   std::unique_ptr<platform::Platform> platform;
