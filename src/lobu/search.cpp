@@ -18,6 +18,9 @@ namespace {
 
 int truncToInt(float x) { return static_cast<int>(std::trunc(x)); }
 
+// Far above any ring tooth number (at most TOOTH_NUMBER_LIMIT), well inside int.
+constexpr float SUN_LOWER_BOUND_LIMIT = 1.0e6f;
+
 float inv(float a) { return std::tan(a) - a; }
 
 // Where a candidate goes after its checks.
@@ -256,7 +259,9 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag) {
   for (int z2 = z2max; z2 >= z2min && !stop; --z2) {
     const float fz2 = static_cast<float>(z2);
     const int z1hi = truncToInt(fz2 / p.kmin) + 1;
-    int z1lo = truncToInt(fz2 / p.kmax);
+    // A band end near zero puts z2 / kmax beyond the integers; far above z2max it only
+    // means that no planet fits, whatever its size.
+    int z1lo = truncToInt(std::fmin(fz2 / p.kmax, SUN_LOWER_BOUND_LIMIT));
     const int z4hi = truncToInt(static_cast<float>(z2max - z1lo) / 2.0f + 3.1f);
     if (z4hi < ZMIN || z1hi < ZMIN) {
       // Smaller rings only lower z1hi further. Variants found before are kept and shown.

@@ -77,6 +77,44 @@ DesignData lowPressureAngle() {  // ring tips near their base circle: the ring's
   return d;
 }
 
+// The gear geometry of a variant worked out again in double precision from its tooth
+// numbers and its shifts alone: every printed figure must agree with it.
+void expectGeometryOf(const ToothVariant& v, const DesignData& d) {
+  const double pi = 3.14159, M = d.M, HA = d.HA, CF = d.CF, k = std::fabs(d.K);
+  const double z1 = v.Z1, z4 = v.Z4, z2 = v.Z2, x1 = v.X1, x4 = v.X4;
+  const double alpha = d.ALFA * pi / 180, tanA = std::tan(alpha), cosA = std::cos(alpha);
+  auto inv = [](double a) { return std::tan(a) - a; };
+  auto near = [](double got, double want, const char* what) {
+    EXPECT_NEAR(got, want, 2e-4 * std::fmax(1.0, std::fabs(want))) << what;
+  };
+  // the sun's shift is the one that fills the ring's size, lowered in steps of 0.05
+  const double x1Start = (std::fabs(d.DF2MAX) / 2 - M * (z1 + 2 * z4 + 2 * HA + CF) / 2) / ((1 + 2 * d.AKX) * M);
+  const double steps = (x1Start - x1) / 0.05;
+  EXPECT_GT(steps, -1e-3);
+  EXPECT_NEAR(steps, std::round(steps), 1e-2) << "shift steps";
+  near(v.DK, (z2 / z1 - k) * 100 / k, "DK");
+  near(v.DF1, M * z1 - 2 * (HA + CF - x1) * M, "DF1");
+  near(v.DF4, M * z4 - 2 * (HA + CF - x4) * M, "DF4");
+  const double alw = v.ALW14 * pi / 180;
+  near(inv(alw), 2 * (x1 + x4) * tanA / (z1 + z4) + inv(alpha), "inv ALW14");
+  const double a = M * (z1 + z4) / 2;
+  near(v.AW, a * cosA / std::cos(alw), "AW");
+  const double dy = x1 + x4 - (v.AW - a) / M;
+  near(v.DA1, M * z1 + 2 * (HA + x1 - dy) * M, "DA1");
+  near(v.DA4, M * z4 + 2 * (HA + x4 - dy) * M, "DA4");
+  const double aa1 = std::acos(M * z1 * cosA / v.DA1), aa4 = std::acos(M * z4 * cosA / v.DA4);
+  near(v.E14, (z1 * std::tan(aa1) - (z1 + z4) * std::tan(alw) + z4 * std::tan(aa4)) / (2 * pi), "E14");
+  const double a42 = M * (z2 - z4) / 2, alw42 = v.ALW2 * pi / 180;
+  near(std::cos(alw42), a42 * cosA / v.AW, "cos ALW2");
+  const double xd = (inv(alw42) - inv(alpha)) * (z2 - z4) / (2 * tanA);
+  near(v.X2, xd + x4, "X2");
+  near(v.DF2, 2 * v.AW + v.DA4 + 0.4 * M, "DF2");
+  const double x2 = v.X2, dy42 = xd - (v.AW - a42) / M, k2 = x2 < 2 ? 0.25 - 0.125 * x2 : 0;
+  near(v.DA2, M * z2 - 2 * (HA - x2 + dy42 - k2) * M, "DA2");
+  const double aa2 = std::acos(M * z2 * cosA / v.DA2);
+  near(v.E42, (z4 * (std::tan(aa4) - std::tan(alw42)) - z2 * (std::tan(aa2) - std::tan(alw42))) / (2 * pi), "E42");
+}
+
 TEST(LobuSearch, EveryVariantMeetsTheLimits) {
   const DesignData sets[] = {
       lowPressureAngle(),
@@ -138,6 +176,7 @@ TEST(LobuSearch, EveryVariantMeetsTheLimits) {
         const double gap = 2.0 * v.AW * std::sin(3.14159 / nw) - v.DA4;
         EXPECT_GE(gap, d.DELTA - 1e-3) << "tip clearance with " << nw << " planets";
       }
+      expectGeometryOf(v, d);
       ++checked;
     }
   }
@@ -218,6 +257,16 @@ TEST(LobuSearch, DiagnosesAndTheirReports) {
     want.insert(want.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(lines, want);
   }
+}
+
+TEST(LobuSearch, KCloseToZeroFailsWithoutOverflow) {
+  // The band's upper end so near zero that z2 / kmax leaves the integers: the planet range
+  // lies below ZMIN at once, as for any sun range above the ring.
+  DesignData d = data(5, -1e-12f, 0, 100, 370, 0, 0.6f, 30);
+  ASSERT_TRUE(searchObstacles(d).empty());
+  SearchOutcome o = search(d);
+  EXPECT_EQ(o.table.count, 0);
+  EXPECT_EQ(o.diagnosis, 3);
 }
 
 TEST(LobuSearch, BandIsClampedBeforeUse) {
