@@ -213,7 +213,9 @@ bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
                        SchemeTopology& topology) {
   const std::string path = currentSchemePath(workingDirectory);
   if (!platform::fileExists(path)) platform::writeFileAtomic(path, {});
-  return readSchemeFile(path, SchemeFileForm::Current, entry, topology);
+  // A user scheme saved under this name has no names in record 8; its zeros are not
+  // taken for them.
+  return readSchemeFile(path, SchemeFileForm::Detect, entry, topology);
 }
 
 bool writeCurrentScheme(const std::string& workingDirectory, const SchemeEntry& entry,

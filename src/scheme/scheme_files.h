@@ -79,8 +79,9 @@ std::optional<std::string> plainFileName(std::string_view name12);
 // ---- the current-scheme file ------------------------------------------------------------
 
 // At start: creates DATA/vesk.dat empty when there is none, reads what it holds and
-// applies restoreParameters. A missing or short file leaves the fields unchanged. False
-// when the file could not be opened.
+// applies restoreParameters. A missing or short file leaves the fields unchanged, and so
+// does a record 8 in the user form (a user scheme saved as vesk.dat). False when the
+// file could not be opened.
 bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
                        SchemeTopology& topology);
 

@@ -163,6 +163,14 @@ TEST_F(WorkDir, CurrentSchemeCarriesTheMechanismNames) {
   ASSERT_TRUE(readCurrentScheme(wd_, back, bt));
   EXPECT_EQ(back.mechanismNames[1], 'Q');
   EXPECT_EQ(back.slotLinkNames, e.slotLinkNames);
+
+  // A user scheme saved under the name vesk.dat holds no names: the start keeps its own
+  // rather than taking eight NUL bytes for them.
+  ASSERT_TRUE(saveSchemeFile(wd_, "vesk.dat    ", e, t));
+  SchemeEntry user = initialSchemeEntry();
+  ASSERT_TRUE(readCurrentScheme(wd_, user, bt));
+  EXPECT_EQ(user.mechanismNames, initialSchemeEntry().mechanismNames);
+  EXPECT_EQ(user.slotLinkNames, e.slotLinkNames);
 }
 
 TEST_F(WorkDir, UserSchemeRoundTripKeepsTheKOfSlotFour) {
