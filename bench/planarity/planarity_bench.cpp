@@ -49,6 +49,10 @@ void BM_SixMechanismRing(benchmark::State& s) {
   analyse(s, {"abO", "bcX", "cda", "deb", "efc", "fah"});
 }
 void BM_SimpsonGearSet(benchmark::State& s) { analyse(s, {"sOX", "sXc"}); }
+// Lepelletier-like six-speed: a front row into a Ravigneaux set through three clutches.
+void BM_LepelletierSixSpeed(benchmark::State& s) {
+  analyse(s, {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"});
+}
 
 }  // namespace
 
@@ -57,3 +61,4 @@ BENCHMARK(BM_SixMechanismsMostCombinations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveMechanismsOInAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixMechanismRing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpsonGearSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LepelletierSixSpeed)->Unit(benchmark::kMillisecond);

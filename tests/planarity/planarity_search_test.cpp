@@ -472,6 +472,192 @@ TEST(LayoutSearch, StoresEveryLayoutOnce) {
   }
 }
 
+// ---- verdicts against a brute force ------------------------------------------------
+
+// 2 when some plane layout without a pass-through has a face that passes the coaxial
+// test, 1 when only the non-coaxial one, 0 when none. Found independently of the search
+// and of the corner records: every rotation system of the whole scheme graph, pendant
+// members drawn as leaves (each in one face, wherever its rotation puts it), faces
+// traced, and the elements met along each face tested as the boundary list.
+int bruteForcePlainVerdict(const PlanarityWork& w) {
+  int M = w.mechanismCount, N = w.elementCount;
+  std::vector<std::vector<int>> rot(static_cast<std::size_t>(M + N + 1));
+  for (int p = 1; p <= M; ++p)
+    for (int j = 1; j <= 3; ++j) {
+      int e = M + w.members[p][j];
+      rot[static_cast<std::size_t>(p)].push_back(e);
+      rot[static_cast<std::size_t>(e)].push_back(p);
+    }
+  for (auto& r : rot) std::sort(r.begin(), r.end());
+  const int F = 2 * M - N + 2;
+  auto isClutch = [&](int e) {
+    for (int i = 1; i <= w.clutchElementCount; ++i)
+      if (w.clutchElementList[i] == e) return true;
+    return false;
+  };
+  auto required = [&](const std::vector<int>& list) {
+    for (int r = 1; r <= w.requiredCount; ++r)
+      if (std::find(list.begin(), list.end(), w.requiredOuterElements[r]) == list.end()) return false;
+    return true;
+  };
+  // O and X split the cycle into two stretches; the brakes must all lie on the one from
+  // the X nearest O (in either direction) back round to O.
+  auto coaxial = [&](const std::vector<int>& list) {
+    int n = static_cast<int>(list.size());
+    int o = w.requiredOuterElements[1], x = w.requiredOuterElements[2];
+    for (int i = 0; i < n; ++i) {
+      if (list[static_cast<std::size_t>(i)] != o) continue;
+      for (int d : {1, -1}) {
+        int j = -1;
+        for (int k = 1; k < n && j < 0; ++k)
+          if (list[static_cast<std::size_t>(((i + d * k) % n + n) % n)] == x) j = k;
+        if (j < 0) return false;
+        std::vector<int> arc;
+        for (int k = j; k <= n; ++k) arc.push_back(list[static_cast<std::size_t>(((i + d * k) % n + n) % n)]);
+        if (static_cast<int>(arc.size()) >= w.requiredCount && required(arc)) return true;
+      }
+    }
+    return false;
+  };
+  int verdict = 0;
+  while (true) {
+    std::set<std::pair<int, int>> used;
+    std::vector<std::vector<int>> faceElements;
+    std::vector<int> faceLength;
+    for (std::size_t u = 0; u < rot.size(); ++u)
+      for (int v : rot[u]) {
+        if (used.count({static_cast<int>(u), v})) continue;
+        std::vector<int> elements;
+        int length = 0;
+        int a = static_cast<int>(u), b = v;
+        while (!used.count({a, b})) {
+          used.insert({a, b});
+          if (b > M) {
+            int e = b - M;
+            if (w.elementDegree[e] > 1) ++length;
+            if (!isClutch(e)) elements.push_back(e);
+          }
+          const auto& r = rot[static_cast<std::size_t>(b)];
+          auto it = std::find(r.begin(), r.end(), a);
+          int next = (it + 1 == r.end()) ? r.front() : *(it + 1);
+          a = b;
+          b = next;
+        }
+        faceElements.push_back(elements);
+        faceLength.push_back(length);
+      }
+    if (static_cast<int>(faceElements.size()) == F) {
+      int longest = *std::max_element(faceLength.begin(), faceLength.end());
+      for (std::size_t f = 0; f < faceElements.size(); ++f) {
+        if (M > 4 && faceLength[f] < longest - 1) continue;
+        const std::vector<int>& list = faceElements[f];
+        if (static_cast<int>(list.size()) < w.requiredCount) continue;
+        if (coaxial(list)) return 2;
+        if (required(list)) verdict = 1;
+      }
+    }
+    bool advanced = false;
+    for (auto& r : rot) {
+      if (r.size() < 3) continue;
+      if (std::next_permutation(r.begin() + 1, r.end())) {
+        advanced = true;
+        break;
+      }
+    }
+    if (!advanced) break;
+  }
+  return verdict;
+}
+
+// The count over the search's layouts without a pass-through, as a verdict.
+int searchedPlainVerdict(const PlanarityWork& work, Blocks& blocks) {
+  Blocks plain;
+  LayoutCursor cursor;
+  LayoutRecord record;
+  for (int i = 1; i <= blocks.store.count; ++i) {
+    EXPECT_FALSE(readNextLayout(blocks.store, cursor, record).stopped());
+    if (record.passCount == 0) {
+      EXPECT_FALSE(storeLayout(plain.store, record).stopped());
+    }
+  }
+  std::int16_t coaxial = 0, nonCoaxial = 0;
+  EXPECT_FALSE(countLayoutSolutions(work, plain.store, VARIANT_COAXIAL, coaxial).stopped());
+  EXPECT_FALSE(countLayoutSolutions(work, plain.store, VARIANT_NONCOAXIAL, nonCoaxial).stopped());
+  return coaxial > 0 ? 2 : nonCoaxial > 0 ? 1 : 0;
+}
+
+// Whether the layouts without a pass-through give a coaxial, a non-coaxial or no
+// solution, for known schemes with clutches and for random ones with random brakes:
+// the corner records and the boundary lists must say what the drawn faces say.
+TEST(SolutionCount, PlainVerdictsMatchBruteForce) {
+  struct Case {
+    std::vector<std::string> columns;
+    std::string letters;
+  };
+  std::vector<Case> cases = {
+      {{"sOX", "sXc"}, "sc"},
+      {{"sOX", "sXc", "Os+1"}, "sc1"},
+      {{"aXc", "OXc"}, "ac"},
+      {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "a"},
+      {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "ab"},
+      {{"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sac"},
+      {{"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sb"},
+      {{"aOb", "bXc", "cbd", "aXd"}, "ab"},
+      {{"aOb", "bXc", "cbd", "aXd"}, "a"},
+      {{"OXa", "aXr", "Orb"}, "rb"},
+  };
+  std::mt19937 random(1222);
+  const char letters[] = "OXabcdef";
+  while (cases.size() < 90) {
+    int M = 3 + static_cast<int>(random() % 3);
+    int N = std::min(8, M + 2 + static_cast<int>(random() % 2));
+    std::vector<std::string> columns;
+    std::set<std::string> triples;
+    for (int p = 0; p < M; ++p) {
+      std::string c;
+      while (c.size() < 3) {
+        char l = letters[random() % static_cast<unsigned>(N)];
+        if (c.find(l) == std::string::npos) c += l;
+      }
+      std::string key = c;
+      std::sort(key.begin(), key.end());
+      if (!triples.insert(key).second) break;
+      columns.push_back(c);
+    }
+    std::set<char> used;
+    for (auto& c : columns) used.insert(c.begin(), c.end());
+    if (static_cast<int>(columns.size()) != M || static_cast<int>(used.size()) != N ||
+        !used.count('O') || !used.count('X'))
+      continue;
+    std::string brakes;
+    for (char l : used)
+      if (l != 'O' && l != 'X' && random() % 3 == 0) brakes += l;
+    cases.push_back({columns, brakes});
+  }
+  int compared = 0;
+  int seen[3] = {0, 0, 0};
+  for (const Case& c : cases) {
+    SchemeTopology t = makeTopology(c.columns);
+    if (t.dof < 2 || t.dof > 5) continue;
+    PlanarityWork work;
+    if (preparePlanarity(t, c.letters, work) != PlanarityVerdict::NonPlanar) continue;
+    if (rotationSystems(work) > 2e5) continue;
+    Blocks blocks;
+    ASSERT_FALSE(searchPlanarLayouts(work, blocks.store).stopped());
+    std::string name;
+    for (const auto& col : c.columns) name += col + " ";
+    int expected = bruteForcePlainVerdict(work);
+    EXPECT_EQ(searchedPlainVerdict(work, blocks), expected) << name << "[" << c.letters << "]";
+    ++seen[expected];
+    ++compared;
+  }
+  EXPECT_GE(compared, 40);
+  // Each verdict met at least once.
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+}
+
 // ---- the count ---------------------------------------------------------------------
 
 // A work record and a store holding hand-made layouts for the count's rules.
