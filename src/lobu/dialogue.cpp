@@ -96,8 +96,15 @@ std::string trimmed(const std::string& name12) {
   return lead == std::string::npos ? std::string() : n.substr(lead);
 }
 
-// The 12 typed characters as a path of this system, in the file system's UTF-8.
-std::string pathOf(const std::string& name12) { return cp866::toUtf8(trimmed(name12)); }
+// The 12 typed characters as a file name of this system, in the file system's UTF-8; empty
+// when they are no plain name. A typed name stays in the current directory: no path
+// separators, and nothing starting with '.', so ".." and hidden files are out of reach.
+std::string pathOf(const std::string& name12) {
+  const std::string name = trimmed(name12);
+  if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos)
+    return {};
+  return cp866::toUtf8(name);
+}
 
 bool pauseForEnter(Console& c) {
   say(c, " Для продолжения вывода нажмите ENTER"_cp);
@@ -123,8 +130,10 @@ std::string nameFromFileLine(const std::string& line) {
 
 FileRead readDataFile(Console& c, LobuState& st, const std::string& name12) {
   const std::string shown = trimmed(name12);
-  std::ifstream f(pathOf(name12), std::ios::binary);
-  if (shown.empty() || !f) {
+  const std::string path = pathOf(name12);
+  std::ifstream f;
+  if (!path.empty()) f.open(path, std::ios::binary);
+  if (path.empty() || !f) {
     say(c, s(" Не удается открыть файл с исходными данными "_cp) + shown);
     return FileRead::Failed;
   }
@@ -339,7 +348,8 @@ bool writeReportToFile(Console& c, const LobuState& st, const std::string& name1
   const std::string shown = trimmed(name12);
   std::string bytes;
   for (const auto& l : reportForFile(st.data, st.last.table)) bytes += l + "\r\n";
-  std::FILE* f = shown.empty() ? nullptr : std::fopen(pathOf(name12).c_str(), "wb");
+  const std::string path = pathOf(name12);
+  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
   if (!f) {
     say(c, s(" Не удается создать файл "_cp) + shown + s(": результаты в файл не записаны"_cp));
     return false;

@@ -313,6 +313,20 @@ TEST(LobuProgram, OutputFileThatCannotBeCreated) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A typed file name never leaves the current directory.
+TEST(LobuProgram, FileNamesStayInTheCurrentDirectory) {
+  const fs::path escaped = fs::temp_directory_path() / "up.txt";  // where ../up.txt would land
+  const bool existedBefore = fs::exists(escaped);
+  LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n1\n../up.txt\n1\n.hidden\n1\nok.txt\n");
+  EXPECT_NE(r.out.find(" Не удается создать файл ../up.txt: результаты в файл не записаны\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(" Не удается создать файл .hidden: результаты в файл не записаны\n"),
+            std::string::npos);
+  if (!existedBefore) EXPECT_FALSE(fs::exists(escaped));
+  EXPECT_FALSE(fs::exists(r.dir / ".hidden"));
+  EXPECT_TRUE(fs::exists(r.dir / "ok.txt"));
+}
+
 TEST(LobuProgram, EndOfInputEndsTheRun) {
   for (const std::string& answers : {std::string(), std::string("1\n"), kControlYes + "1\n\n\n\n0\n",
                                      std::string("0\n1\nИмя\n1\n5\n")}) {
