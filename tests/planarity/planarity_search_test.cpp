@@ -479,16 +479,36 @@ TEST(LayoutSearch, StoresEveryLayoutOnce) {
 // and of the corner records: every rotation system of the whole scheme graph, pendant
 // members drawn as leaves (each in one face, wherever its rotation puts it), faces
 // traced, and the elements met along each face tested as the boundary list.
-int bruteForcePlainVerdict(const PlanarityWork& w) {
+// With passP, mechanism passP passes through its member passG: passG's other
+// mechanisms in `side` (a bit per mechanism) keep it, the rest take its second part,
+// and the two parts stand opposite each other at passP.
+int bruteForceVerdict(const PlanarityWork& w, int passP = 0, int passG = 0, int side = 0) {
   int M = w.mechanismCount, N = w.elementCount;
-  std::vector<std::vector<int>> rot(static_cast<std::size_t>(M + N + 1));
+  const int secondPart = M + N + 1;
+  std::vector<std::vector<int>> rot(static_cast<std::size_t>(secondPart + 1));
+  auto link = [&](int a, int b) {
+    rot[static_cast<std::size_t>(a)].push_back(b);
+    rot[static_cast<std::size_t>(b)].push_back(a);
+  };
   for (int p = 1; p <= M; ++p)
     for (int j = 1; j <= 3; ++j) {
-      int e = M + w.members[p][j];
-      rot[static_cast<std::size_t>(p)].push_back(e);
-      rot[static_cast<std::size_t>(e)].push_back(p);
+      int e = w.members[p][j];
+      if (e != passG || passP == 0) {
+        link(p, M + e);
+      } else if (p == passP) {
+        link(p, M + e);
+        link(p, secondPart);
+      } else {
+        link(p, (side >> p) & 1 ? M + e : secondPart);
+      }
     }
   for (auto& r : rot) std::sort(r.begin(), r.end());
+  auto opposite = [&] {
+    if (passP == 0) return true;
+    const auto& r = rot[static_cast<std::size_t>(passP)];
+    auto at = [&](int v) { return static_cast<int>(std::find(r.begin(), r.end(), v) - r.begin()); };
+    return (at(M + passG) - at(secondPart) + 4) % 4 == 2;
+  };
   const int F = 2 * M - N + 2;
   auto isClutch = [&](int e) {
     for (int i = 1; i <= w.clutchElementCount; ++i)
@@ -521,6 +541,7 @@ int bruteForcePlainVerdict(const PlanarityWork& w) {
   };
   int verdict = 0;
   while (true) {
+    if (opposite()) {
     std::set<std::pair<int, int>> used;
     std::vector<std::vector<int>> faceElements;
     std::vector<int> faceLength;
@@ -533,7 +554,7 @@ int bruteForcePlainVerdict(const PlanarityWork& w) {
         while (!used.count({a, b})) {
           used.insert({a, b});
           if (b > M) {
-            int e = b - M;
+            int e = b == secondPart ? passG : b - M;
             if (w.elementDegree[e] > 1) ++length;
             if (!isClutch(e)) elements.push_back(e);
           }
@@ -556,6 +577,7 @@ int bruteForcePlainVerdict(const PlanarityWork& w) {
         if (required(list)) verdict = 1;
       }
     }
+    }
     bool advanced = false;
     for (auto& r : rot) {
       if (r.size() < 3) continue;
@@ -569,14 +591,18 @@ int bruteForcePlainVerdict(const PlanarityWork& w) {
   return verdict;
 }
 
-// The count over the search's layouts without a pass-through, as a verdict.
-int searchedPlainVerdict(const PlanarityWork& work, Blocks& blocks) {
+// The count over the search's layouts without a pass-through (passP = 0) or with the
+// one pass-through (passP, passG), as a verdict.
+int searchedVerdict(const PlanarityWork& work, Blocks& blocks, int passP = 0, int passG = 0) {
   Blocks plain;
   LayoutCursor cursor;
   LayoutRecord record;
   for (int i = 1; i <= blocks.store.count; ++i) {
     EXPECT_FALSE(readNextLayout(blocks.store, cursor, record).stopped());
-    if (record.passCount == 0) {
+    bool taken = passP == 0 ? record.passCount == 0
+                            : record.passCount == 1 && record.passMechanism[1] == passP &&
+                                  record.passElement[1] == passG;
+    if (taken) {
       EXPECT_FALSE(storeLayout(plain.store, record).stopped());
     }
   }
@@ -586,10 +612,11 @@ int searchedPlainVerdict(const PlanarityWork& work, Blocks& blocks) {
   return coaxial > 0 ? 2 : nonCoaxial > 0 ? 1 : 0;
 }
 
-// Whether the layouts without a pass-through give a coaxial, a non-coaxial or no
-// solution, for known schemes with clutches and for random ones with random brakes:
-// the corner records and the boundary lists must say what the drawn faces say.
-TEST(SolutionCount, PlainVerdictsMatchBruteForce) {
+// Whether the layouts without a pass-through, and those with one carrier passing
+// through, give a coaxial, a non-coaxial or no solution, for known schemes with clutches
+// and for random ones with random brakes: the corner records and the boundary lists
+// must say what the drawn faces say.
+TEST(SolutionCount, VerdictsMatchBruteForce) {
   struct Case {
     std::vector<std::string> columns;
     std::string letters;
@@ -600,6 +627,9 @@ TEST(SolutionCount, PlainVerdictsMatchBruteForce) {
       {{"aXc", "OXc"}, "ac"},
       {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "a"},
       {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "ab"},
+      {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "ac"},
+      {{"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sac"},
+      {{"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sa"},
       {{"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sac"},
       {{"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sb"},
       {{"aOb", "bXc", "cbd", "aXd"}, "ab"},
@@ -634,8 +664,8 @@ TEST(SolutionCount, PlainVerdictsMatchBruteForce) {
       if (l != 'O' && l != 'X' && random() % 3 == 0) brakes += l;
     cases.push_back({columns, brakes});
   }
-  int compared = 0;
-  int seen[3] = {0, 0, 0};
+  int compared = 0, passCompared = 0;
+  int seen[3] = {0, 0, 0}, seenThrough[3] = {0, 0, 0};
   for (const Case& c : cases) {
     SchemeTopology t = makeTopology(c.columns);
     if (t.dof < 2 || t.dof > 5) continue;
@@ -646,16 +676,41 @@ TEST(SolutionCount, PlainVerdictsMatchBruteForce) {
     ASSERT_FALSE(searchPlanarLayouts(work, blocks.store).stopped());
     std::string name;
     for (const auto& col : c.columns) name += col + " ";
-    int expected = bruteForcePlainVerdict(work);
-    EXPECT_EQ(searchedPlainVerdict(work, blocks), expected) << name << "[" << c.letters << "]";
+    int expected = bruteForceVerdict(work);
+    EXPECT_EQ(searchedVerdict(work, blocks), expected) << name << "[" << c.letters << "]";
     ++seen[expected];
     ++compared;
+    // Each carrier that may pass through its mechanism, its parts shared out every way.
+    for (int p = 1; p <= work.mechanismCount; ++p) {
+      bool allShared = true;
+      for (int j = 1; j <= 3; ++j) allShared = allShared && work.elementDegree[work.members[p][j]] > 1;
+      int g = work.members[p][work.thirdMemberPosition[p]];
+      if (!allShared || work.elementDegree[g] < 3 || rotationSystems(work) > 5e4) continue;
+      std::vector<int> others;
+      for (int q = 1; q <= work.mechanismCount; ++q)
+        for (int j = 1; j <= 3; ++j)
+          if (q != p && work.members[q][j] == g) others.push_back(q);
+      int through = 0;
+      for (int mask = 1; mask < (1 << others.size()) - 1; ++mask) {
+        if (!(mask & 1)) continue;  // the first of them keeps the first part
+        int side = 0;
+        for (std::size_t i = 0; i < others.size(); ++i)
+          if ((mask >> i) & 1) side |= 1 << others[i];
+        through = std::max(through, bruteForceVerdict(work, p, g, side));
+      }
+      EXPECT_EQ(searchedVerdict(work, blocks, p, g), through)
+          << name << "[" << c.letters << "] p=" << p << " g=" << g;
+      ++passCompared;
+      ++seenThrough[through];
+    }
   }
+  EXPECT_GE(passCompared, 15);
   EXPECT_GE(compared, 40);
   // Each verdict met at least once.
   EXPECT_GT(seen[0], 0);
   EXPECT_GT(seen[1], 0);
   EXPECT_GT(seen[2], 0);
+  for (int v : seenThrough) EXPECT_GT(v, 0);
 }
 
 // ---- the count ---------------------------------------------------------------------
