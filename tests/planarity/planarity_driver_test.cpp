@@ -211,7 +211,8 @@ TEST(PlanarityVerdicts, RavigneauxAndLepelletierSchemes) {
       {"Ravigneaux, three clutches, brake a", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "a",
        PlanarityVerdict::Coaxial, 2},
       // Brake c only: no plain face; the face X a O c through row 2 and, with the
-      // carrier through row 1 and its O-side part between a and X, the face c O b X.
+      // carrier through row 1, the face that turns at row 1 from X to the part of c
+      // leading to clutch 3: c O b X.
       {"Ravigneaux, three clutches, brake c", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "c",
        PlanarityVerdict::Coaxial, 2},
       // Lepelletier: front row (fixed sun s, ring O, carrier d), clutches d-b, d-a and
