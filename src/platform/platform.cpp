@@ -124,44 +124,37 @@ void ExtendedMemory::free(std::uint16_t& handle, int& error) {
   handle = 0;
 }
 
-void ExtendedMemory::store(const void* memory, std::uint16_t handle, std::uint32_t offset,
-                           std::uint32_t length, int& error) {
+std::uint8_t* ExtendedMemory::transferArea(std::uint16_t handle, std::uint32_t offset,
+                                           std::uint32_t length, int& error) {
   error = 0;
   if (!present_) {
     error = xms_error::NOT_PRESENT;
-    return;
+    return nullptr;
   }
   if (handle == 0 || handle > blocks_.size() || !blocks_[handle - 1u]) {
     error = xms_error::BAD_HANDLE;
-    return;
+    return nullptr;
   }
-  length &= ~1u;
   auto& bytes = blocks_[handle - 1u]->bytes;
   if (std::uint64_t{offset} + length > bytes.size()) {
     error = xms_error::BAD_RANGE;
-    return;
+    return nullptr;
   }
-  if (length > 0) std::memcpy(bytes.data() + offset, memory, length);
+  return bytes.data() + offset;
+}
+
+void ExtendedMemory::store(const void* memory, std::uint16_t handle, std::uint32_t offset,
+                           std::uint32_t length, int& error) {
+  length &= ~1u;
+  std::uint8_t* area = transferArea(handle, offset, length, error);
+  if (area != nullptr && length > 0) std::memcpy(area, memory, length);
 }
 
 void ExtendedMemory::fetch(void* memory, std::uint16_t handle, std::uint32_t offset,
                            std::uint32_t length, int& error) {
-  error = 0;
-  if (!present_) {
-    error = xms_error::NOT_PRESENT;
-    return;
-  }
-  if (handle == 0 || handle > blocks_.size() || !blocks_[handle - 1u]) {
-    error = xms_error::BAD_HANDLE;
-    return;
-  }
   length &= ~1u;
-  const auto& bytes = blocks_[handle - 1u]->bytes;
-  if (std::uint64_t{offset} + length > bytes.size()) {
-    error = xms_error::BAD_RANGE;
-    return;
-  }
-  if (length > 0) std::memcpy(memory, bytes.data() + offset, length);
+  const std::uint8_t* area = transferArea(handle, offset, length, error);
+  if (area != nullptr && length > 0) std::memcpy(memory, area, length);
 }
 
 // ---- platform -----------------------------------------------------------------------

@@ -122,6 +122,11 @@ class ExtendedMemory {
     std::vector<std::uint8_t> bytes;
     int sizeKb = 0;
   };
+  // The bytes of a transfer of `length` (already even) at `offset`, or null with the
+  // driver's error when the request is refused.
+  std::uint8_t* transferArea(std::uint16_t handle, std::uint32_t offset, std::uint32_t length,
+                             int& error);
+
   long capacityKb_;
   bool present_;
   long usedKb_ = 0;

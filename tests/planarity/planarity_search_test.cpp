@@ -95,6 +95,35 @@ TEST(FindInCycle, WrapsAndLooksAtMostNMinusOnePlaces) {
 
 // ---- brute force -------------------------------------------------------------------
 
+// The number of faces of a rotation system (rot[v]: v's neighbours in cyclic order).
+int traceFaces(const std::vector<std::vector<int>>& rot) {
+  std::set<std::pair<int, int>> used;
+  int faces = 0;
+  for (std::size_t u = 0; u < rot.size(); ++u)
+    for (int v : rot[u]) {
+      if (used.count({static_cast<int>(u), v})) continue;
+      ++faces;
+      int a = static_cast<int>(u), b = v;
+      while (!used.count({a, b})) {
+        used.insert({a, b});
+        const auto& r = rot[static_cast<std::size_t>(b)];
+        auto it = std::find(r.begin(), r.end(), a);
+        int next = (it + 1 == r.end()) ? r.front() : *(it + 1);
+        a = b;
+        b = next;
+      }
+    }
+  return faces;
+}
+
+// Odometer over the permutations of each rotation with its first entry fixed; false
+// when every rotation system has been visited.
+bool nextRotationSystem(std::vector<std::vector<int>>& rot) {
+  for (auto& r : rot)
+    if (r.size() >= 3 && std::next_permutation(r.begin() + 1, r.end())) return true;
+  return false;
+}
+
 // Plane layouts (up to reflection) of the scheme graph without its pendant members:
 // every oriented rotation system, faces traced, those with F faces counted.
 long bruteForceLayouts(const PlanarityWork& w) {
@@ -119,35 +148,9 @@ long bruteForceLayouts(const PlanarityWork& w) {
   bool anyBig = false;
   for (auto& a : adj) anyBig = anyBig || a.size() >= 3;
   long count = 0;
-  // Odometer over the permutations of each rotation with its first entry fixed.
   while (true) {
-    // Trace faces.
-    std::set<std::pair<int, int>> used;
-    int faces = 0;
-    for (std::size_t u = 0; u < rot.size(); ++u)
-      for (int v : rot[u]) {
-        if (used.count({static_cast<int>(u), v})) continue;
-        ++faces;
-        int a = static_cast<int>(u), b = v;
-        while (!used.count({a, b})) {
-          used.insert({a, b});
-          const auto& r = rot[static_cast<std::size_t>(b)];
-          auto it = std::find(r.begin(), r.end(), a);
-          int next = (it + 1 == r.end()) ? r.front() : *(it + 1);
-          a = b;
-          b = next;
-        }
-      }
-    if (faces == F) ++count;
-    bool advanced = false;
-    for (auto& r : rot) {
-      if (r.size() < 3) continue;
-      if (std::next_permutation(r.begin() + 1, r.end())) {
-        advanced = true;
-        break;
-      }
-    }
-    if (!advanced) break;
+    if (traceFaces(rot) == F) ++count;
+    if (!nextRotationSystem(rot)) break;
   }
   return anyBig ? count / 2 : count;
 }
@@ -199,34 +202,8 @@ long bruteForcePassThrough(const PlanarityWork& w, int p, int g) {
       const auto& rp = rot[static_cast<std::size_t>(p)];
       auto at = [&](int v) { return static_cast<int>(std::find(rp.begin(), rp.end(), v) - rp.begin()); };
       bool opposite = (at(M + g) - at(gR) + 4) % 4 == 2;
-      if (opposite) {
-        std::set<std::pair<int, int>> used;
-        int faces = 0;
-        for (std::size_t u = 0; u < rot.size(); ++u)
-          for (int v : rot[u]) {
-            if (used.count({static_cast<int>(u), v})) continue;
-            ++faces;
-            int a = static_cast<int>(u), b = v;
-            while (!used.count({a, b})) {
-              used.insert({a, b});
-              const auto& r = rot[static_cast<std::size_t>(b)];
-              auto it = std::find(r.begin(), r.end(), a);
-              int next = (it + 1 == r.end()) ? r.front() : *(it + 1);
-              a = b;
-              b = next;
-            }
-          }
-        if (faces == F) ++count;
-      }
-      bool advanced = false;
-      for (auto& r : rot) {
-        if (r.size() < 3) continue;
-        if (std::next_permutation(r.begin() + 1, r.end())) {
-          advanced = true;
-          break;
-        }
-      }
-      if (!advanced) break;
+      if (opposite && traceFaces(rot) == F) ++count;
+      if (!nextRotationSystem(rot)) break;
     }
     total += count / 2;
   }
