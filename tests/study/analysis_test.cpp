@@ -12,28 +12,6 @@
 using namespace study_test;
 using namespace cp866::literals;
 
-namespace {
-
-// The given element sets recorded as modes and all marked, in display order.
-Study studyOfSets(const Scheme& scheme, const std::vector<std::vector<char>>& sets) {
-  Study s;
-  s.scheme = scheme;
-  emptyModeTable(s.table);
-  RatioExpressionTable expression{};
-  for (const auto& letters : sets) {
-    EngagedSet e{};
-    int p = 0;
-    for (char c : letters) e[++p] = scheme.element(c);
-    const ModeJudgement j = judgeElementSet(scheme.topology, expression, e, static_cast<std::int16_t>(p), true);
-    recordMode(s.table, j.ratio, e, static_cast<std::int16_t>(p));
-  }
-  markAll(s);
-  analyse(s);
-  return s;
-}
-
-}  // namespace
-
 TEST(ModeAnalysis, SunDrivingRingHeldCarrierDriven) {
   Study s = studyOfSets(makeScheme({planetary(1, 'O', 'a', 'X', -2.0f, 0.97f)}), {{'a'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);

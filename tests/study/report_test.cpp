@@ -25,30 +25,13 @@ int find(const Study& s, std::string_view utf8Start, int from = 0) {
   return -1;
 }
 
-Study recorded(const Scheme& scheme, const std::vector<std::vector<char>>& sets) {
-  Study s;
-  s.scheme = scheme;
-  emptyModeTable(s.table);
-  RatioExpressionTable expression{};
-  for (const auto& letters : sets) {
-    EngagedSet e{};
-    int p = 0;
-    for (char c : letters) e[++p] = scheme.element(c);
-    const ModeJudgement j = judgeElementSet(scheme.topology, expression, e, static_cast<std::int16_t>(p), true);
-    recordMode(s.table, j.ratio, e, static_cast<std::int16_t>(p));
-  }
-  markAll(s);
-  analyse(s);
-  return s;
-}
-
 // Main-table row of mode i (the table starts after the 9 lines of section 1).
 const std::string& mainRow(const Study& s, int i) { return s.raw[static_cast<std::size_t>(9 + 5 + i - 1)]; }
 
 }  // namespace
 
 TEST(ResultReport, OneSetColumnForColumn) {
-  Study s = recorded(makeScheme({planetary(1, 'O', 'a', 'X', -2.0f, 0.97f)}), {{'a'}});
+  Study s = studyOfSets(makeScheme({planetary(1, 'O', 'a', 'X', -2.0f, 0.97f)}), {{'a'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   const auto& L = s.lines;
   ASSERT_GE(L.size(), 20u);
@@ -88,7 +71,7 @@ TEST(ResultReport, OneSetColumnForColumn) {
 
 TEST(ResultReport, RatioStepsAndParkingRow) {
   const Scheme simpson = simpsonThreeSpeed();
-  Study s = recorded(simpson, {{'b', '1'}, {'1', '2'}, {'b', 'X'}, {'b', '2'}});
+  Study s = studyOfSets(simpson, {{'b', '1'}, {'1', '2'}, {'b', 'X'}, {'b', '2'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   // 2.5, 1.0, 0.0 (X braked), -2.0.
   EXPECT_EQ(cols(mainRow(s, 1), 5, 12), "   2.500");
@@ -101,13 +84,13 @@ TEST(ResultReport, RatioStepsAndParkingRow) {
   EXPECT_EQ(cols(mainRow(s, 4), 14, 20), "       ");  // the last row
 
   // Two reverse ratios: the step is the larger magnitude over the smaller.
-  Study r = recorded(makeScheme({planetary(1, 'O', 'X', 'a', -2.0f), planetary(2, 'O', 'X', 'b', -4.0f)}),
+  Study r = studyOfSets(makeScheme({planetary(1, 'O', 'X', 'a', -2.0f), planetary(2, 'O', 'X', 'b', -4.0f)}),
                      {{'b'}, {'a'}});
   ASSERT_EQ(r.outcome, AnalysisOutcome::Done);
   EXPECT_EQ(cols(mainRow(r, 1), 5, 12), "  -2.000");
   EXPECT_EQ(cols(mainRow(r, 1), 14, 20), "   2.00");
   // A positive ratio followed by a negative one has no step.
-  Study m = recorded(simpson, {{'s', '1'}, {'b', '2'}});
+  Study m = studyOfSets(simpson, {{'s', '1'}, {'b', '2'}});
   EXPECT_EQ(cols(mainRow(m, 1), 14, 20), "       ");
 }
 
@@ -117,7 +100,7 @@ TEST(ResultReport, SpeedTablesAtNineAndTenElements) {
                                   planetary(3, 's', 'X', 'c', 2.7f), clutch(4, 'm', 's', '1'),
                                   clutch(5, 'm', 'b', '2')});
   ASSERT_EQ(nine.topology.elementCount, 9);
-  Study s9 = recorded(nine, {{'h', 'c', '1'}});
+  Study s9 = studyOfSets(nine, {{'h', 'c', '1'}});
   ASSERT_EQ(s9.outcome, AnalysisOutcome::Done);
   EXPECT_EQ(find(s9, "│  │  Угловые скорости звеньев и муфт   │"), -1);
   const int wide9 = find(s9, "│  │                 Угловые скорости");
@@ -126,7 +109,7 @@ TEST(ResultReport, SpeedTablesAtNineAndTenElements) {
 
   const Scheme ten = lepelletierSixSpeed();
   ASSERT_EQ(ten.topology.elementCount, 10);
-  Study s10 = recorded(ten, {{'h', 'c', '1'}});
+  Study s10 = studyOfSets(ten, {{'h', 'c', '1'}});
   ASSERT_EQ(s10.outcome, AnalysisOutcome::Done);
   const int narrow = find(s10, "│  │  Угловые скорости звеньев и муфт   │");
   ASSERT_GT(narrow, 0);
@@ -142,7 +125,7 @@ TEST(ResultReport, FivePlanetarySetsMakeASecondGearTable) {
                                   planetary(3, 'c', 'a', 'd', -2.0f), planetary(4, 'd', 'a', 'e', -2.0f),
                                   planetary(5, 'e', 'a', 'X', -3.0f)});
   ASSERT_EQ(five.topology.dof, 2);
-  Study s = recorded(five, {{'a'}});
+  Study s = studyOfSets(five, {{'a'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   const int first = find(s, "│  │   Момент зубчатого венца с именем");
   const int second = find(s, "│  │   Момент зубчатого венца с именем", first + 1);
@@ -239,7 +222,7 @@ TEST(ResultReport, UndefinedRatioLeavesSpeedAndTorqueCellsBlank) {
   // the reverse gear becomes 1 / k2.
   const Scheme turned = makeScheme({planetary(1, 's', 'a', 'O', 3.0f), planetary(2, 's', 'O', 'b', -2.0f),
                                     clutch(3, 'X', 'a', '1'), clutch(4, 'X', 's', '2')});
-  Study s = recorded(turned, {{'b', '1'}, {'1', '2'}, {'b', '2'}});
+  Study s = studyOfSets(turned, {{'b', '1'}, {'1', '2'}, {'b', '2'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   // 1.0, -0.5 (reverse), undefined last; no step from -0.5 to the undefined ratio.
   ASSERT_EQ(s.results.modeRatio[3], UNDEFINED_RATIO);

@@ -106,6 +106,23 @@ Study studyOf(const Scheme& scheme, const std::string& cp866Letters) {
   return s;
 }
 
+Study studyOfSets(const Scheme& scheme, const std::vector<std::vector<char>>& sets) {
+  Study s;
+  s.scheme = scheme;
+  emptyModeTable(s.table);
+  RatioExpressionTable expression{};
+  for (const auto& letters : sets) {
+    EngagedSet e{};
+    int p = 0;
+    for (char c : letters) e[++p] = scheme.element(c);
+    const ModeJudgement j = judgeElementSet(scheme.topology, expression, e, static_cast<std::int16_t>(p), true);
+    recordMode(s.table, j.ratio, e, static_cast<std::int16_t>(p));
+  }
+  markAll(s);
+  analyse(s);
+  return s;
+}
+
 std::string trimmed(const std::string& cp866Line) {
   std::string s = cp866::toUtf8(cp866Line);
   while (!s.empty() && s.back() == ' ') s.pop_back();

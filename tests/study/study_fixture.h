@@ -69,6 +69,9 @@ void enumerateAll(Study& s, const std::string& cp866Letters = "");
 void markAll(Study& s);
 void analyse(Study& s);
 Study studyOf(const Scheme& scheme, const std::string& cp866Letters = "");
+// The given element sets (by letter) recorded as modes, as the mode screen records
+// them, all marked in display order and analysed.
+Study studyOfSets(const Scheme& scheme, const std::vector<std::vector<char>>& sets);
 
 std::string trimmed(const std::string& cp866Line);  // UTF-8
 
