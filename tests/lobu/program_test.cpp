@@ -322,7 +322,9 @@ TEST(LobuProgram, FileNamesStayInTheCurrentDirectory) {
             std::string::npos);
   EXPECT_NE(r.out.find(" Не удается создать файл .hidden: результаты в файл не записаны\n"),
             std::string::npos);
-  if (!existedBefore) EXPECT_FALSE(fs::exists(escaped));
+  if (!existedBefore) {
+    EXPECT_FALSE(fs::exists(escaped));
+  }
   EXPECT_FALSE(fs::exists(r.dir / ".hidden"));
   EXPECT_TRUE(fs::exists(r.dir / "ok.txt"));
 }
