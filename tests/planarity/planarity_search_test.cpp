@@ -257,30 +257,37 @@ TEST(LayoutSearch, MatchesBruteForceOnKnownSchemes) {
   }
 }
 
+// M planetary mechanisms over the first N letters of "OXabcdef", each of three distinct
+// letters; stops early (fewer columns) at a set of three letters drawn twice.
+std::vector<std::string> randomMechanisms(std::mt19937& random, int M, int N) {
+  const char letters[] = "OXabcdef";
+  std::vector<std::string> columns;
+  std::set<std::string> triples;
+  for (int p = 0; p < M; ++p) {
+    std::string c;
+    while (c.size() < 3) {
+      char l = letters[random() % static_cast<unsigned>(N)];
+      if (c.find(l) == std::string::npos) c += l;
+    }
+    std::string key = c;
+    std::sort(key.begin(), key.end());
+    if (!triples.insert(key).second) break;
+    columns.push_back(c);
+  }
+  return columns;
+}
+
 // Random connected schemes of three to five mechanisms: the layouts without a
 // pass-through are exactly the plane layouts of the graph, and those with one
 // pass-through those of the graph with the member cut in two.
 TEST(LayoutSearch, MatchesBruteForceOnRandomSchemes) {
   std::mt19937 random(20261222);
-  const char letters[] = "OXabcdef";
   int compared = 0, passCompared = 0;
   for (int trial = 0; trial < 400 && compared < 60; ++trial) {
     int M = 3 + static_cast<int>(random() % 3);
     int N = M + 2 + static_cast<int>(random() % 2);
     if (N > 8) N = 8;
-    std::vector<std::string> columns;
-    std::set<std::string> triples;
-    for (int p = 0; p < M; ++p) {
-      std::string c;
-      while (c.size() < 3) {
-        char l = letters[random() % static_cast<unsigned>(N)];
-        if (c.find(l) == std::string::npos) c += l;
-      }
-      std::string key = c;
-      std::sort(key.begin(), key.end());
-      if (!triples.insert(key).second) break;
-      columns.push_back(c);
-    }
+    std::vector<std::string> columns = randomMechanisms(random, M, N);
     if (static_cast<int>(columns.size()) != M) continue;
     std::set<char> used;
     for (auto& c : columns) used.insert(c.begin(), c.end());
@@ -614,23 +621,10 @@ TEST(SolutionCount, VerdictsMatchBruteForce) {
       {{"OXa", "aXr", "Orb"}, "rb"},
   };
   std::mt19937 random(1222);
-  const char letters[] = "OXabcdef";
   while (cases.size() < 90) {
     int M = 3 + static_cast<int>(random() % 3);
     int N = std::min(8, M + 2 + static_cast<int>(random() % 2));
-    std::vector<std::string> columns;
-    std::set<std::string> triples;
-    for (int p = 0; p < M; ++p) {
-      std::string c;
-      while (c.size() < 3) {
-        char l = letters[random() % static_cast<unsigned>(N)];
-        if (c.find(l) == std::string::npos) c += l;
-      }
-      std::string key = c;
-      std::sort(key.begin(), key.end());
-      if (!triples.insert(key).second) break;
-      columns.push_back(c);
-    }
+    std::vector<std::string> columns = randomMechanisms(random, M, N);
     std::set<char> used;
     for (auto& c : columns) used.insert(c.begin(), c.end());
     if (static_cast<int>(columns.size()) != M || static_cast<int>(used.size()) != N ||
