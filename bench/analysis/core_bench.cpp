@@ -5,35 +5,10 @@
 #include "analysis/helpers.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/solver.h"
+#include "analysis/scheme_fixture.h"
 #include "scheme/scheme_model.h"
 
 namespace {
-
-struct Slot {
-  char first, second, carrier, clutch;
-  float k;
-};
-
-SchemeTopology topologyOf(std::initializer_list<Slot> slots) {
-  SchemeEntry entry = initialSchemeEntry();
-  int s = 0;
-  for (const Slot& slot : slots) {
-    ++s;
-    entry.gridFirstLink[s] = slot.first;
-    entry.gridSecondLink[s] = slot.second;
-    entry.gridCarrier[s] = slot.carrier;
-    entry.gridClutch[s] = slot.clutch;
-    entry.parameterK[s] = slot.k;
-    entry.efficiency[s] = 0.97f;
-  }
-  for (++s; s <= MAX_SLOTS; ++s)
-    entry.gridFirstLink[s] = entry.gridSecondLink[s] = entry.gridCarrier[s] = entry.gridClutch[s] = ' ';
-  SchemeTopology topology = initialSchemeTopology();
-  buildTopology(entry, topology);
-  handOverToStudy(entry, topology);
-  topology.mechanismNamesCopy = entry.mechanismNames;
-  return topology;
-}
 
 // Four rows in a chain and four clutches: 9 links, 4 clutch elements, 13 unknowns.
 SchemeTopology thirteenElements() {
@@ -98,12 +73,17 @@ void BM_SolveModeTorques13(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveModeTorques13);
 
+// A mode of this scheme with X engaged needs all 25 terms of a ratio expression.
+SchemeTopology twentyFiveTerms() {
+  return topologyOf({{' ', 'd', 'O', '2', 1.0f},
+                     {'b', 'd', 'c', ' ', -2.0f},
+                     {'d', 'O', 'b', ' ', -2.5f},
+                     {'b', 'a', 'c', ' ', 1.75f},
+                     {'a', 'c', 'X', ' ', -3.0f}});
+}
+
 void BM_BuildRatioExpression25Terms(benchmark::State& state) {
-  const SchemeTopology t = topologyOf({{' ', 'd', 'O', '2', 1.0f},
-                                       {'b', 'd', 'c', ' ', -2.0f},
-                                       {'d', 'O', 'b', ' ', -2.5f},
-                                       {'b', 'a', 'c', ' ', 1.75f},
-                                       {'a', 'c', 'X', ' ', -3.0f}});
+  const SchemeTopology t = twentyFiveTerms();
   OneBased<std::int16_t, 4> engaged{};
   engaged[1] = findElement(t, 'X');
   RatioExpressionTable x;
@@ -116,11 +96,7 @@ void BM_BuildRatioExpression25Terms(benchmark::State& state) {
 BENCHMARK(BM_BuildRatioExpression25Terms);
 
 void BM_FormatRatioExpression25Terms(benchmark::State& state) {
-  const SchemeTopology t = topologyOf({{' ', 'd', 'O', '2', 1.0f},
-                                       {'b', 'd', 'c', ' ', -2.0f},
-                                       {'d', 'O', 'b', ' ', -2.5f},
-                                       {'b', 'a', 'c', ' ', 1.75f},
-                                       {'a', 'c', 'X', ' ', -3.0f}});
+  const SchemeTopology t = twentyFiveTerms();
   OneBased<std::int16_t, 4> engaged{};
   engaged[1] = findElement(t, 'X');
   RatioExpressionTable x;

@@ -238,24 +238,12 @@ class RealSchemes : public ::testing::TestWithParam<SchemeCase> {};
 
 TEST_P(RealSchemes, ExpressionSpeedsAndTorquesAgree) {
   const SchemeCase& sc = GetParam();
-  SchemeEntry entry = initialSchemeEntry();
+  std::vector<GridSlot> ideal = sc.slots;
+  for (GridSlot& slot : ideal) slot.efficiency = 1.0f;
+  SchemeEntry entry = gridOf(ideal);
   SchemeTopology t = initialSchemeTopology();
-  {
-    // topologyOf takes an initializer list; build the same way from the vector.
-    entry = gridOf({});
-    int s = 0;
-    for (const GridSlot& slot : sc.slots) {
-      ++s;
-      entry.gridFirstLink[s] = slot.first;
-      entry.gridSecondLink[s] = slot.second;
-      entry.gridCarrier[s] = slot.carrier;
-      entry.gridClutch[s] = slot.clutch;
-      entry.parameterK[s] = slot.k;
-      entry.efficiency[s] = 1.0f;
-    }
-    buildTopology(entry, t);
-    handOverToStudy(entry, t);
-  }
+  buildTopology(entry, t);
+  handOverToStudy(entry, t);
   ASSERT_EQ(t.dof, sc.dof);
   const std::int16_t n = t.engagedPerMode;
   OneBased<std::int16_t, 4> c{};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 
 #include "scheme/scheme_model.h"
 
@@ -16,7 +17,7 @@ struct GridSlot {
   float efficiency = 0.97f;
 };
 
-inline SchemeEntry gridOf(std::initializer_list<GridSlot> slots) {
+inline SchemeEntry gridOf(std::span<const GridSlot> slots) {
   SchemeEntry entry = initialSchemeEntry();
   for (int s = 1; s <= MAX_SLOTS; ++s) {
     entry.gridFirstLink[s] = entry.gridSecondLink[s] = entry.gridCarrier[s] = entry.gridClutch[s] = ' ';
@@ -34,6 +35,10 @@ inline SchemeEntry gridOf(std::initializer_list<GridSlot> slots) {
     entry.efficiency[s] = slot.efficiency;
   }
   return entry;
+}
+
+inline SchemeEntry gridOf(std::initializer_list<GridSlot> slots) {
+  return gridOf(std::span<const GridSlot>(slots.begin(), slots.size()));
 }
 
 // The topology as the study sees it, mechanism names "xyzkmpst".

@@ -116,6 +116,18 @@ int traceFaces(const std::vector<std::vector<int>>& rot) {
   return faces;
 }
 
+// Euler's count of faces F = E - V + 2 that a plane layout of the connected graph adj
+// has; the neighbour lists are sorted, the first rotation system of the odometer below.
+int planeFaceCount(std::vector<std::vector<int>>& adj) {
+  int V = 0, E = 0;
+  for (auto& a : adj) {
+    if (!a.empty()) ++V;
+    E += static_cast<int>(a.size());
+    std::sort(a.begin(), a.end());
+  }
+  return E / 2 - V + 2;
+}
+
 // Odometer over the permutations of each rotation with its first entry fixed; false
 // when every rotation system has been visited.
 bool nextRotationSystem(std::vector<std::vector<int>>& rot) {
@@ -136,14 +148,7 @@ long bruteForceLayouts(const PlanarityWork& w) {
       adj[static_cast<std::size_t>(p)].push_back(M + e);
       adj[static_cast<std::size_t>(M + e)].push_back(p);
     }
-  int V = 0, E = 0;
-  for (auto& a : adj) {
-    if (!a.empty()) ++V;
-    E += static_cast<int>(a.size());
-    std::sort(a.begin(), a.end());
-  }
-  E /= 2;
-  int F = E - V + 2;
+  const int F = planeFaceCount(adj);
   std::vector<std::vector<int>> rot = adj;
   bool anyBig = false;
   for (auto& a : adj) anyBig = anyBig || a.size() >= 3;
@@ -188,14 +193,7 @@ long bruteForcePassThrough(const PlanarityWork& w, int p, int g) {
           link(q, (mask >> at) & 1 ? M + g : gR);
         }
       }
-    int V = 0, E = 0;
-    for (auto& a : adj) {
-      if (!a.empty()) ++V;
-      E += static_cast<int>(a.size());
-      std::sort(a.begin(), a.end());
-    }
-    E /= 2;
-    int F = E - V + 2;
+    const int F = planeFaceCount(adj);
     std::vector<std::vector<int>> rot = adj;
     long count = 0;
     while (true) {
