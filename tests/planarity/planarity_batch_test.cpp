@@ -1,52 +1,20 @@
 // vesk --planarity run as the real executable on scheme files written by the tests.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "planarity_fixtures.h"
+#include "support/command_run.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
 
 namespace {
 
-struct VeskRun {
-  int status = -1;
-  std::string out, err;
-};
+using test_support::CommandRun;
+using test_support::shellQuoted;
 
-std::string dir() {
-  static const std::string d = [] {
-    std::string x = testing::TempDir() + "planarity_batch_" + std::to_string(::getpid()) + "/";
-    platform::makeDirectory(x);
-    return x;
-  }();
-  return d;
-}
+const std::string& dir() { return test_support::scratchDirectory(); }
 
-// A file name for the shell; appended piece by piece (GCC 12 misreads some chains of +).
-std::string quoted(const std::string& s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q.push_back('\'');
-  q.append(s);
-  q.push_back('\'');
-  return q;
-}
-
-VeskRun vesk(const std::string& arguments) {
-  const std::string out = dir() + "stdout", err = dir() + "stderr";
-  std::string cmd = quoted(VESK_EXECUTABLE);
-  cmd.append(" --planarity ").append(arguments).append(" >").append(quoted(out));
-  cmd.append(" 2>").append(quoted(err));
-  VeskRun r;
-  const int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = platform::readWholeFile(out).value_or("");
-  r.err = platform::readWholeFile(err).value_or("");
-  return r;
+CommandRun vesk(const std::string& arguments) {
+  return test_support::runCommand(shellQuoted(VESK_EXECUTABLE) + " --planarity " + arguments);
 }
 
 std::string write(const std::vector<std::string>& columns, const std::string& name) {
@@ -58,35 +26,35 @@ std::string write(const std::vector<std::string>& columns, const std::string& na
 
 TEST(PlanarityCommand, PrintsTheVerdictWindow) {
   const std::string simpson = write({"sOX", "sXc"}, "simpson.dat");
-  VeskRun r = vesk(quoted(simpson));
+  CommandRun r = vesk(shellQuoted(simpson));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "Кинематическая схема планарна при\n"
             "соосных ведущем и ведомом звеньях.\n"
             "    Число решений   2\n");
   // Only the brake on c: still coaxial.
-  r = vesk(quoted(simpson) + " --elements c");
+  r = vesk(shellQuoted(simpson) + " --elements c");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("соосных"), std::string::npos);
 
   const std::string enclosed = write({"OXa", "aXr", "Orb"}, "enclosed.dat");
-  r = vesk(quoted(enclosed) + " --elements a");
+  r = vesk(shellQuoted(enclosed) + " --elements a");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "   Кинематическая схема НЕПЛАНАРНА\n");
 
-  r = vesk(quoted(write({"OXa"}, "one.dat")));
+  r = vesk(shellQuoted(write({"OXa"}, "one.dat")));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Рассматриваемая кинематическая схема");
 }
 
 TEST(PlanarityCommand, ErrorsAndStatuses) {
   EXPECT_EQ(vesk("").status, 1);
-  EXPECT_EQ(vesk(quoted(dir() + "missing.dat")).status, 1);
+  EXPECT_EQ(vesk(shellQuoted(dir() + "missing.dat")).status, 1);
   const std::string simpson = write({"sOX", "sXc"}, "simpson2.dat");
-  VeskRun r = vesk(quoted(simpson) + " --elements q");
+  CommandRun r = vesk(shellQuoted(simpson) + " --elements q");
   EXPECT_EQ(r.status, 2);
   EXPECT_FALSE(r.err.empty());
-  EXPECT_EQ(vesk(quoted(simpson) + " --bogus").status, 1);
+  EXPECT_EQ(vesk(shellQuoted(simpson) + " --bogus").status, 1);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // vesk --report run as the real executable on scheme files written by the tests.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,52 +10,20 @@
 #include "scheme/scheme_files.h"
 #include "screen/cp866.h"
 #include "study_fixture.h"
+#include "support/command_run.h"
 
 using namespace study_test;
 
 namespace {
 
-struct VeskRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using test_support::CommandRun;
 
-std::string tempDir() {
-  static const std::string dir = [] {
-    std::string d = testing::TempDir() + "study_batch_" + std::to_string(::getpid()) + "/";
-    platform::makeDirectory(d);
-    return d;
-  }();
-  return dir;
-}
+const std::string& tempDir() { return test_support::scratchDirectory(); }
 
-// The scheme and output files of this run go when the tests are done.
-class RemoveTempDir : public testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(tempDir(), ignored);
-  }
-};
-const testing::Environment* const kCleanUp = testing::AddGlobalTestEnvironment(new RemoveTempDir);
+std::string quote(const std::string& s) { return test_support::shellQuoted(s); }
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-VeskRun vesk(const std::string& arguments, const std::string& environment = "") {
-  const std::string out = tempDir() + "stdout", err = tempDir() + "stderr";
-  const std::string cmd = environment + " " + quote(VESK_EXECUTABLE) + " --report " + arguments + " >" +
-                          quote(out) + " 2>" + quote(err);
-  VeskRun r;
-  const int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = platform::readWholeFile(out).value_or("");
-  r.err = platform::readWholeFile(err).value_or("");
-  return r;
+CommandRun vesk(const std::string& arguments, const std::string& environment = "") {
+  return test_support::runCommand(environment + " " + quote(VESK_EXECUTABLE) + " --report " + arguments);
 }
 
 std::string writeScheme(const Scheme& s, const std::string& name, SchemeFileForm form = SchemeFileForm::User) {
@@ -76,7 +42,7 @@ std::string schemeWithSlot1(float k, float efficiency) {
 TEST(ReportCommand, SimpsonGoldenReport) {
   Scheme simpson = simpsonThreeSpeed();
   for (int i = 1; i <= 22; ++i) simpson.entry.title[i] = "Simpson, k = -2, -2   "[i - 1];
-  const VeskRun r = vesk(quote(writeScheme(simpson, "simpson.dat", SchemeFileForm::Current)));
+  const CommandRun r = vesk(quote(writeScheme(simpson, "simpson.dat", SchemeFileForm::Current)));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string golden = std::string(STUDY_GOLDEN_DIR) + "/simpson_report.txt";
@@ -89,7 +55,7 @@ TEST(ReportCommand, SimpsonGoldenReport) {
 
 TEST(ReportCommand, OutFileIsAResultFile) {
   const std::string file = tempDir() + "result.txt";
-  const VeskRun r = vesk(quote(writeScheme(ravigneauxFourSpeed(), "rav.dat")) + " --elements 'b c C1 C2 C3' --out " +
+  const CommandRun r = vesk(quote(writeScheme(ravigneauxFourSpeed(), "rav.dat")) + " --elements 'b c C1 C2 C3' --out " +
                      quote(file));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto bytes = platform::readWholeFile(file);
@@ -114,7 +80,7 @@ TEST(ReportCommand, OutFileIsAResultFile) {
 }
 
 TEST(ReportCommand, SchemeFaultsAndReplacedEfficiencies) {
-  VeskRun r = vesk(quote(schemeWithSlot1(1.005f, 0.97f)));
+  CommandRun r = vesk(quote(schemeWithSlot1(1.005f, 0.97f)));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Параметр  x  отличается  от"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("1.0 или 0.0 менее, чем на 0.01"), std::string::npos) << r.err;
@@ -128,7 +94,7 @@ TEST(ReportCommand, SchemeFaultsAndReplacedEfficiencies) {
 
 TEST(ReportCommand, ElementListErrors) {
   const std::string simpson = quote(writeScheme(simpsonThreeSpeed(), "simpson2.dat"));
-  VeskRun r = vesk(simpson + " --elements 'b X'");
+  CommandRun r = vesk(simpson + " --elements 'b X'");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Имя X недопустимо"), std::string::npos) << r.err;
   r = vesk(simpson + " --elements 'b'");
@@ -148,7 +114,7 @@ TEST(ReportCommand, ElementListErrors) {
 }
 
 TEST(ReportCommand, TooManyModes) {
-  const VeskRun r = vesk(quote(writeScheme(fourSetEightSpeed(), "four.dat")));
+  const CommandRun r = vesk(quote(writeScheme(fourSetEightSpeed(), "four.dat")));
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("modes"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("at most 25"), std::string::npos) << r.err;
@@ -157,14 +123,14 @@ TEST(ReportCommand, TooManyModes) {
 TEST(ReportCommand, NoModeAtAll) {
   // The listed elements hold a set that does not touch the input or the output.
   const Scheme apart = makeScheme({planetary(1, 'O', 'a', 'X', -2.0f), planetary(2, 'b', 'c', 'd', -2.0f)});
-  const VeskRun r = vesk(quote(writeScheme(apart, "apart.dat")) + " --elements 'b c d'");
+  const CommandRun r = vesk(quote(writeScheme(apart, "apart.dat")) + " --elements 'b c d'");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "Не выделено ни одного режима работы\n");
 }
 
 TEST(ReportCommand, ArgumentsAndFiles) {
   EXPECT_EQ(vesk("").status, 1);
-  VeskRun r = vesk("--help");
+  CommandRun r = vesk("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--elements"), std::string::npos);
   r = vesk(quote(tempDir() + "missing.dat"));
@@ -185,7 +151,7 @@ TEST(ReportCommand, ArgumentsAndFiles) {
 }
 
 TEST(ReportCommand, ExtendedMemoryStop) {
-  const VeskRun r = vesk(quote(writeScheme(simpsonThreeSpeed(), "simpson4.dat")), "VESK_XMS_KB=20");
+  const CommandRun r = vesk(quote(writeScheme(simpsonThreeSpeed(), "simpson4.dat")), "VESK_XMS_KB=20");
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, " w5_1\n");
   EXPECT_EQ(r.out, "");
@@ -221,7 +187,7 @@ TEST(ReportCommand, RealGearSetsWorkedByHand) {
     SCOPED_TRACE(c.file);
     std::string arguments = quote(writeScheme(c.make(), c.file));
     if (*c.letters != '\0') arguments += std::string(" --elements ") + quote(c.letters);
-    const VeskRun r = vesk(arguments);
+    const CommandRun r = vesk(arguments);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const auto& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line;
   }
