@@ -4,7 +4,6 @@
 // report on their own.
 #include <benchmark/benchmark.h>
 
-#include "analysis/helpers.h"
 #include "analysis/mode_analysis.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/result_report.h"
@@ -64,19 +63,8 @@ void enumerate(Prepared& p) {
 }
 
 void markUpTo25(Prepared& p) {
-  OneBased<float, MAX_RATIOS> sorted = p.table.ratios;
-  p.sortedOrder = SortedOrder{};
-  if (p.table.ratioCount > 1)
-    sortRealsDescending(sorted, p.table.ratioCount, p.sortedOrder);
-  else
-    p.sortedOrder[1] = 1;
-  p.marks = ModeMarks{};
-  int marked = 0;
-  for (int i = 1; i <= p.table.ratioCount; ++i)
-    for (int v = 1; v <= p.table.variantCounts[p.sortedOrder[i]] && marked < MAX_ANALYSED_MODES; ++v) {
-      p.marks[i][v] = static_cast<std::int16_t>(v);
-      ++marked;
-    }
+  p.sortedOrder = displayOrder(p.table);
+  markEveryVariant(p.table, p.sortedOrder, p.marks, MAX_ANALYSED_MODES);
 }
 
 int analyseAndReport(Prepared& p, platform::ExtendedMemory& xms, AnalysisResults& results,

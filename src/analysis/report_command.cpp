@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "analysis/batch_scheme.h"
-#include "analysis/helpers.h"
 #include "analysis/mode_analysis.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/result_report.h"
@@ -67,20 +66,9 @@ int runReportCommand(const std::vector<std::string>& args) {
   RatioExpressionTable expression{};
   enumerateModes(table, topology, expression, list.count, list.elements);
 
-  // Display order (decreasing ratio) and every variant marked.
-  SortedOrder sortedOrder{};
-  OneBased<float, MAX_RATIOS> sortedRatios = table.ratios;
-  if (table.ratioCount > 1)
-    sortRealsDescending(sortedRatios, table.ratioCount, sortedOrder);
-  else
-    sortedOrder[1] = 1;
+  const SortedOrder sortedOrder = displayOrder(table);
   ModeMarks marks{};
-  int marked = 0;
-  for (int i = 1; i <= table.ratioCount; ++i)
-    for (int v = 1; v <= table.variantCounts[sortedOrder[i]]; ++v) {
-      marks[i][v] = static_cast<std::int16_t>(v);
-      ++marked;
-    }
+  const int marked = markEveryVariant(table, sortedOrder, marks);
   if (marked > MAX_ANALYSED_MODES) {
     std::fprintf(stderr,
                  "vesk --report: the elements give %d modes (%d ratios); at most %d can be "

@@ -42,6 +42,28 @@ void emptyModeTable(ModeTable& table) {
   table.variantCounts.fill(0);
 }
 
+SortedOrder displayOrder(const ModeTable& table) {
+  SortedOrder order{};
+  if (table.ratioCount > 1) {
+    OneBased<float, MAX_RATIOS> sorted = table.ratios;
+    sortRealsDescending(sorted, table.ratioCount, order);
+  } else {
+    order[1] = 1;
+  }
+  return order;
+}
+
+int markEveryVariant(const ModeTable& table, const SortedOrder& order, ModeMarks& marks, int limit) {
+  marks = ModeMarks{};
+  int variants = 0;
+  for (int i = 1; i <= table.ratioCount; ++i)
+    for (int v = 1; v <= table.variantCounts[order[i]]; ++v) {
+      if (variants < limit) marks[i][v] = static_cast<std::int16_t>(v);
+      ++variants;
+    }
+  return variants;
+}
+
 ModeJudgement judgeElementSet(const SchemeTopology& topology, RatioExpressionTable& expression,
                               const EngagedSet& engaged, std::int16_t engagedCount,
                               bool screenRules) {

@@ -44,6 +44,15 @@ using ModeMarks = OneBased<OneBased<std::int16_t, MAX_VARIANTS>, MAX_RATIOS>;
 // ratioCount = 0 and every variant count 0.
 void emptyModeTable(ModeTable& table);
 
+// The rows of the table in decreasing ratio; a table of one row (or none) keeps row 1.
+SortedOrder displayOrder(const ModeTable& table);
+
+// Clears `marks` and marks every variant of every row, row by row in display order,
+// until `limit` are marked. Returns how many variants the table holds, marked or not,
+// so that a caller can tell the user when more are there than may be analysed.
+int markEveryVariant(const ModeTable& table, const SortedOrder& order, ModeMarks& marks,
+                     int limit = MAX_RATIOS * MAX_VARIANTS);
+
 enum class ModeVerdict : std::int16_t {
   InputStopped,   // the input link would have to stand still: no mode
   Undetermined,   // neither speed is fixed by the set: no mode

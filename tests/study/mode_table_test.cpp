@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "analysis/ratio_expression.h"
 #include "screen/cp866.h"
@@ -63,6 +64,32 @@ TEST(ModeRecording, FullTableAndFullRatioOverwriteTheLastPlace) {
   EXPECT_EQ(t.variantCounts[1], MAX_VARIANTS);
   EXPECT_EQ(t.variantElements[1][10][1], 13);
   EXPECT_EQ(t.variantElements[1][9][1], 11);
+}
+
+TEST(ModeMarking, DisplayOrderAndTheLimit) {
+  ModeTable t;
+  emptyModeTable(t);
+  recordMode(t, 1.5f, set({3}), 1);
+  recordMode(t, 1.5f, set({4}), 1);
+  recordMode(t, 3.0f, set({5}), 1);
+  recordMode(t, -2.0f, set({6}), 1);
+  const SortedOrder order = displayOrder(t);
+  EXPECT_EQ((std::vector<int>{order[1], order[2], order[3]}), (std::vector<int>{2, 1, 3}));
+  ModeMarks marks{};
+  marks[3][2] = 2;  // left over from an earlier selection
+  EXPECT_EQ(markEveryVariant(t, order, marks, 2), 4);
+  EXPECT_EQ(marks[1][1], 1);
+  EXPECT_EQ(marks[2][1], 1);
+  EXPECT_EQ(marks[2][2], 0);  // past the limit
+  EXPECT_EQ(marks[3][1], 0);
+  EXPECT_EQ(marks[3][2], 0);
+  EXPECT_EQ(markEveryVariant(t, order, marks), 4);
+  EXPECT_EQ(marks[2][2], 2);
+  EXPECT_EQ(marks[3][1], 1);
+
+  emptyModeTable(t);
+  recordMode(t, 7.0f, set({3}), 1);
+  EXPECT_EQ(displayOrder(t)[1], 1);
 }
 
 TEST(ModeEnumeration, FullTableOrRatioDropsWhatDoesNotFit) {

@@ -1,7 +1,6 @@
 // Schemes and the batch-style study for the tests.
 #include "study_fixture.h"
 
-#include "analysis/helpers.h"
 #include "analysis/ratio_expression.h"
 #include "screen/cp866.h"
 
@@ -74,19 +73,8 @@ void enumerateAll(Study& s, const std::string& cp866Letters) {
 }
 
 void markAll(Study& s) {
-  OneBased<float, MAX_RATIOS> sorted = s.table.ratios;
-  s.sortedOrder = SortedOrder{};
-  if (s.table.ratioCount > 1)
-    sortRealsDescending(sorted, s.table.ratioCount, s.sortedOrder);
-  else
-    s.sortedOrder[1] = 1;
-  s.marks = ModeMarks{};
-  s.marked = 0;
-  for (int i = 1; i <= s.table.ratioCount; ++i)
-    for (int v = 1; v <= s.table.variantCounts[s.sortedOrder[i]]; ++v) {
-      s.marks[i][v] = static_cast<std::int16_t>(v);
-      ++s.marked;
-    }
+  s.sortedOrder = displayOrder(s.table);
+  s.marked = markEveryVariant(s.table, s.sortedOrder, s.marks);
 }
 
 void analyse(Study& s) {
