@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/mode_analysis.h"
+#include "analysis/scheme_fixture.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/result_report.h"
 #include "modes/mode_table.h"
@@ -14,31 +15,14 @@
 
 namespace {
 
-struct SlotCells {
-  int slot;
-  char first, second, carrier, clutch;
-  float k, efficiency;
-};
-
 SchemeEntry fourSetEntry() {
-  SchemeEntry e = initialSchemeEntry();
-  for (int s = 1; s <= MAX_SLOTS; ++s)
-    e.gridFirstLink[s] = e.gridSecondLink[s] = e.gridCarrier[s] = e.gridClutch[s] = BLANK;
-  const SlotCells cells[] = {
-      {1, 'a', 'b', 'O', BLANK, -2.0f, 0.97f}, {2, 'a', 'X', 'd', BLANK, -1.8f, 0.97f},
-      {3, 'e', 'd', 'X', BLANK, -2.2f, 0.97f}, {4, 'e', 'f', 'g', BLANK, 1.9f, 0.96f},
-      {5, BLANK, 'e', 'O', '1', 1.0f, 0.0f},   {6, BLANK, 'f', 'O', '2', 1.0f, 0.0f},
-      {7, BLANK, 'X', 'g', '3', 1.0f, 0.0f},
-  };
-  for (const auto& c : cells) {
-    e.gridFirstLink[c.slot] = c.first;
-    e.gridSecondLink[c.slot] = c.second;
-    e.gridCarrier[c.slot] = c.carrier;
-    e.gridClutch[c.slot] = c.clutch;
-    e.parameterK[c.slot] = c.k;
-    e.efficiency[c.slot] = c.efficiency;
-  }
-  return e;
+  return gridOf({{'a', 'b', 'O', BLANK, -2.0f, 0.97f},
+                 {'a', 'X', 'd', BLANK, -1.8f, 0.97f},
+                 {'e', 'd', 'X', BLANK, -2.2f, 0.97f},
+                 {'e', 'f', 'g', BLANK, 1.9f, 0.96f},
+                 {BLANK, 'e', 'O', '1', 1.0f, 0.0f},
+                 {BLANK, 'f', 'O', '2', 1.0f, 0.0f},
+                 {BLANK, 'X', 'g', '3', 1.0f, 0.0f}});
 }
 
 struct Prepared {

@@ -350,6 +350,14 @@ std::string quoted(std::string_view cp866Text) {
   return out;
 }
 
+// Reading a press or release count clears it, as the mouse driver's query does.
+ButtonCount takeCount(std::array<ButtonCount, 2>& counts, MouseButton button) {
+  auto& c = counts[static_cast<std::size_t>(button)];
+  const ButtonCount taken = c;
+  c.count = 0;
+  return taken;
+}
+
 }  // namespace
 
 void Platform::applyEvent(const InputEvent& e) {
@@ -463,18 +471,12 @@ MouseState Platform::mouseState() {
 
 ButtonCount Platform::mousePresses(MouseButton button) {
   step();
-  auto& c = presses_[static_cast<std::size_t>(button)];
-  ButtonCount r = c;
-  c.count = 0;
-  return r;
+  return takeCount(presses_, button);
 }
 
 ButtonCount Platform::mouseReleases(MouseButton button) {
   step();
-  auto& c = releases_[static_cast<std::size_t>(button)];
-  ButtonCount r = c;
-  c.count = 0;
-  return r;
+  return takeCount(releases_, button);
 }
 
 void Platform::mouseSetPosition(int x, int y) {
