@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "grid_cells.h"
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
 #include "screen/cp866.h"
@@ -45,14 +46,6 @@ class WorkDir : public ::testing::Test {
   fs::path root_;
   std::string wd_;
 };
-
-void setSlot(SchemeEntry& e, int s, const char* cells) {
-  auto cell = [](char c) { return c == '.' ? BLANK : c; };
-  e.gridFirstLink[s] = cell(cells[0]);
-  e.gridSecondLink[s] = cell(cells[1]);
-  e.gridCarrier[s] = cell(cells[2]);
-  e.gridClutch[s] = cell(cells[3]);
-}
 
 // A checked scheme with slots 1, 2 and 4 in use, slot 2 a clutch.
 void sampleScheme(SchemeEntry& e, SchemeTopology& t) {

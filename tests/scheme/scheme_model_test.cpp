@@ -4,21 +4,13 @@
 
 #include <string>
 
+#include "grid_cells.h"
 #include "scheme/scheme_model.h"
 #include "screen/cp866.h"
 
 using namespace cp866::literals;
 
 namespace {
-
-// Fills slot s from a four-letter pattern: I link, II link, carrier, clutch ('.' = blank).
-void setSlot(SchemeEntry& e, int s, const char* cells) {
-  auto cell = [](char c) { return c == '.' ? BLANK : c; };
-  e.gridFirstLink[s] = cell(cells[0]);
-  e.gridSecondLink[s] = cell(cells[1]);
-  e.gridCarrier[s] = cell(cells[2]);
-  e.gridClutch[s] = cell(cells[3]);
-}
 
 std::string elements(const SchemeTopology& t) {
   std::string out;
