@@ -2,10 +2,10 @@
 // needs all 25 terms.
 #include <benchmark/benchmark.h>
 
-#include "analysis/helpers.h"
 #include "analysis/ratio_expression.h"
-#include "analysis/solver.h"
 #include "analysis/scheme_fixture.h"
+#include "analysis/solver.h"
+#include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/mode_analysis.h"
-#include "analysis/scheme_fixture.h"
+#include "analysis/mode_table.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/result_report.h"
-#include "modes/mode_table.h"
+#include "analysis/scheme_fixture.h"
 #include "platform/platform.h"
 #include "scheme/check_scheme.h"
 #include "scheme/scheme_model.h"

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
+#include "common/cp866.h"
 #include "platform/files.h"
 #include "scheme/check_scheme.h"
 #include "scheme/scheme_files.h"
-#include "screen/cp866.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "modes/mode_table.h"
+#include "analysis/mode_table.h"
 #include "scheme/scheme_model.h"
 
 enum class BatchSchemeStatus : std::int16_t {

@@ -14,8 +14,8 @@
 #include "analysis/ratio_expression.h"
 #include "analysis/result_report.h"
 #include "analysis/solver.h"
+#include "common/cp866.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
 
 using namespace cp866::literals;
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "modes/mode_table.h"
-#include "scheme/one_based.h"
+#include "analysis/mode_table.h"
+#include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
 namespace platform {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "modes/numfmt.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
+#include "common/numfmt.h"
 
 using namespace cp866::literals;
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "analysis/helpers.h"
-#include "scheme/one_based.h"
+#include "common/one_based.h"
+#include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
 inline constexpr int MAX_TERMS = 25;

@@ -14,13 +14,13 @@
 
 #include "analysis/batch_scheme.h"
 #include "analysis/mode_analysis.h"
+#include "analysis/mode_table.h"
 #include "analysis/ratio_expression.h"
+#include "analysis/report_command.h"
 #include "analysis/result_report.h"
-#include "modes/mode_table.h"
+#include "common/cp866.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
-#include "shell/commands.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <cstring>
 
 #include "analysis/solver.h"
-#include "modes/numfmt.h"
-#include "modes/value_format.h"
+#include "common/cp866.h"
+#include "common/numfmt.h"
+#include "common/value_format.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
 
 using namespace cp866::literals;
 

@@ -2,7 +2,7 @@
 // operating mode, and the two routines that write down the speed and the torque-balance
 // equations of one mode from the scheme's mechanism table.
 //
-// Calling convention (see also analysis/helpers.h):
+// Calling convention (see also common/sequences.h):
 //   - The caller owns one SolverMatrix and one SolverVector for the whole analysis. A
 //     system of order n (n <= MAX_UNKNOWNS) uses the first n * n places of the matrix in
 //     column-major order with leading dimension n: entry (i, j) is place i + n * (j - 1),
@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "analysis/helpers.h"
-#include "scheme/one_based.h"
+#include "common/one_based.h"
+#include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
 inline constexpr int MAX_UNKNOWNS = 13;

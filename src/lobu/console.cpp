@@ -10,7 +10,7 @@
 #include <istream>
 #include <ostream>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 namespace lobu {
 namespace {

@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
+#include "common/cp866.h"
+#include "common/numfmt.h"
 #include "lobu/report.h"
-#include "modes/numfmt.h"
-#include "screen/cp866.h"
 
 namespace lobu {
 

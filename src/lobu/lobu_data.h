@@ -5,11 +5,10 @@
 // so that the search rounds exactly as the original program did.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "common/one_based.h"
 
 namespace lobu {
 
@@ -20,27 +19,6 @@ inline constexpr int MAX_VARIANTS = 10;
 inline constexpr int MAX_PLANET_COUNTS = 5;
 inline constexpr int NAME_WIDTH = 40;
 inline constexpr int FILE_NAME_WIDTH = 12;
-
-// Fixed table indexed from 1; an index outside it is a programming error and stops the
-// program rather than run over the table.
-template <typename T, int N>
-struct Table1 {
-  std::array<T, N> items{};
-  T& operator[](int i) {
-    check(i);
-    return items[static_cast<std::size_t>(i - 1)];
-  }
-  const T& operator[](int i) const {
-    check(i);
-    return items[static_cast<std::size_t>(i - 1)];
-  }
-  static void check(int i) {
-    if (i < 1 || i > N) {
-      std::fprintf(stderr, "lobu: index %d outside 1..%d\n", i, N);
-      std::abort();
-    }
-  }
-};
 
 struct DesignData {
   std::string NAME;  // always NAME_WIDTH bytes, blank-padded
@@ -76,13 +54,13 @@ struct ToothVariant {
   float E14 = 0, E42 = 0;
   float ALW14 = 0, AW = 0, ALW2 = 0;
   std::int16_t lamCount = 0;
-  Table1<std::int16_t, MAX_PLANET_COUNTS> LAM;
+  OneBased<std::int16_t, MAX_PLANET_COUNTS> LAM;
 };
 
 struct VariantTable {
   std::int16_t count = 0;
   bool stored = false;  // at least one variant was stored by the last search
-  Table1<ToothVariant, MAX_VARIANTS> variants;
+  OneBased<ToothVariant, MAX_VARIANTS> variants;
 };
 
 }  // namespace lobu

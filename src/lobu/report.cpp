@@ -2,8 +2,8 @@
 // always printed them (the first column of each line is the old line control blank).
 #include "lobu/report.h"
 
-#include "modes/numfmt.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
+#include "common/numfmt.h"
 
 namespace lobu {
 

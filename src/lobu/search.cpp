@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "modes/numfmt.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
+#include "common/numfmt.h"
 
 namespace lobu {
 

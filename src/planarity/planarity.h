@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/helpers.h"
+#include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
 namespace platform {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "analysis/batch_scheme.h"
-#include "modes/mode_table.h"
+#include "analysis/mode_table.h"
+#include "common/cp866.h"
 #include "planarity/planarity.h"
+#include "planarity/planarity_command.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
-#include "shell/commands.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // back before every return.
 #include <cstdio>
 
-#include "analysis/helpers.h"
+#include "common/cp866.h"
+#include "common/sequences.h"
 #include "planarity/planarity.h"
-#include "screen/cp866.h"
 
 using namespace cp866::literals;
 

@@ -3,7 +3,7 @@
 // gives it back when it closes.
 #include "planarity/planarity_windows.h"
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 #include "screen/screen.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/cp866.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/cp866.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
 
 namespace platform {
 

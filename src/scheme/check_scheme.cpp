@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "analysis/helpers.h"
-#include "modes/numfmt.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
+#include "common/numfmt.h"
+#include "common/sequences.h"
 
 using namespace cp866::literals;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scheme/one_based.h"
+#include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
 inline constexpr std::int16_t SCHEME_OK = 0;

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 using namespace cp866::literals;
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "scheme/one_based.h"
+#include "common/one_based.h"
 
 inline constexpr int MAX_SLOTS = 8;
 inline constexpr int MAX_ELEMENTS = 13;

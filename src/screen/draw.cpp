@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 namespace screen {
 

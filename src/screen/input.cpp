@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 #include "screen/draw.h"
 #include "screen/fonts.h"
 

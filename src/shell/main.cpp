@@ -1,45 +1,70 @@
-// vesk's command line: the batch front ends (--report, --planarity) run without a
-// screen; everything else starts the interactive program, in a window or, with
-// --script, headless.
+// vesk's command line: the batch front ends run without a screen, each in its own
+// subsystem; everything else starts the interactive program, in a window or, with
+// --script, headless. A new batch command is one row of kBatchCommands.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/report_command.h"
+#include "planarity/planarity_command.h"
 #include "platform/platform.h"
-#include "shell/commands.h"
+#include "shell/program.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: vesk                         the interactive program in a window\n"
-    "       vesk --script FILE [--snap-dir DIR] [--trace FILE]\n"
-    "                                    the same, headless, driven by a script\n"
-    "       vesk --report SCHEME [--elements LETTERS] [--out FILE]\n"
-    "                                    the study report of a scheme file\n"
-    "       vesk --planarity SCHEME [--elements LETTERS]\n"
-    "                                    the planarity verdict of a scheme file\n";
+struct BatchCommand {
+  std::string_view option;     // the first argument that selects it
+  std::string_view arguments;  // the rest of its usage line
+  std::string_view summary;    // what it prints, for the usage text
+  int (*run)(const std::vector<std::string>& args);  // args without the option
+};
+
+constexpr BatchCommand kBatchCommands[] = {
+    {"--report", "SCHEME [--elements LETTERS] [--out FILE]", "the study report of a scheme file",
+     runReportCommand},
+    {"--planarity", "SCHEME [--elements LETTERS]", "the planarity verdict of a scheme file",
+     runPlanarityCommand},
+};
+
+std::string usage() {
+  std::string text =
+      "usage: vesk                         the interactive program in a window\n"
+      "       vesk --script FILE [--snap-dir DIR] [--trace FILE]\n"
+      "                                    the same, headless, driven by a script\n";
+  for (const BatchCommand& command : kBatchCommands) {
+    text += "       vesk ";
+    text += command.option;
+    text += ' ';
+    text += command.arguments;
+    text += "\n                                    ";
+    text += command.summary;
+    text += '\n';
+  }
+  return text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
+    std::fputs(usage().c_str(), stdout);
     return 0;
   }
-  if (!args.empty() && args[0] == "--report")
-    return runReportCommand(std::vector<std::string>(args.begin() + 1, args.end()));
-  if (!args.empty() && args[0] == "--planarity")
-    return runPlanarityCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (!args.empty())
+    for (const BatchCommand& command : kBatchCommands)
+      if (args[0] == command.option)
+        return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
 
   platform::Options options;
   std::string error;
   if (!platform::parseOptions(args, options, error)) {
-    std::fprintf(stderr, "vesk: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "vesk: %s\n%s", error.c_str(), usage().c_str());
     return 1;
   }
   if (!args.empty()) {
-    std::fprintf(stderr, "vesk: unknown argument '%s'\n%s", args[0].c_str(), kUsage);
+    std::fprintf(stderr, "vesk: unknown argument '%s'\n%s", args[0].c_str(), usage().c_str());
     return 1;
   }
   auto machine = platform::createPlatform(options, error);

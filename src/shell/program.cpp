@@ -11,13 +11,12 @@
 #include <array>
 #include <cstdio>
 
+#include "common/cp866.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
-#include "screen/cp866.h"
+#include "screen/resources.h"
 #include "screen/screen.h"
-#include "shell/commands.h"
 #include "shell/menu_screens.h"
-#include "shell/resources.h"
 
 using namespace cp866::literals;
 

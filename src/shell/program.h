@@ -7,6 +7,10 @@
 #include "platform/platform.h"
 #include "shell/state.h"
 
+// The interactive program on the given platform (window or script), with a fresh state;
+// returns the exit status as runShell does.
+int runProgram(platform::Platform& platform, const std::string& argv0);
+
 // The run on `state` (tests look at it afterwards). Returns the exit status: 0 after the
 // exit sequence (the "Выход" item, the window closed, SIGTERM or the end of a script),
 // 1 when the start-up stops (resource file missing, extended memory refused).

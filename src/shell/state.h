@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string>
 
-#include "modes/mode_table.h"
+#include "analysis/mode_table.h"
+#include "common/one_based.h"
 #include "platform/platform.h"
-#include "scheme/one_based.h"
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
-#include "shell/resource_layout.h"
+#include "screen/resource_layout.h"
 
 struct VeskState {
   SchemeEntry entry = initialSchemeEntry();

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp866.h"
 #include "scheme_fixture.h"
-#include "screen/cp866.h"
 
 using namespace cp866::literals;
 

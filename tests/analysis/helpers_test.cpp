@@ -1,6 +1,6 @@
 // Sequences of the combination, tuple and cyclic-order counters, and the stability and
 // index bookkeeping of the exchange sorts.
-#include "analysis/helpers.h"
+#include "common/sequences.h"
 
 #include <gtest/gtest.h>
 

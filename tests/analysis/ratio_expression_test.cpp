@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/helpers.h"
 #include "analysis/solver.h"
+#include "common/sequences.h"
 #include "scheme_fixture.h"
 
 namespace {

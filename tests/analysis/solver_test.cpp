@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "analysis/helpers.h"
+#include "common/sequences.h"
 
 namespace {
 

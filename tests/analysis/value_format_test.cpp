@@ -1,5 +1,5 @@
 // The eight-character field at the borders of its four forms.
-#include "modes/value_format.h"
+#include "common/value_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Code page 866 conversions: the literal suffix, both directions, and refusals.
 #include <gtest/gtest.h>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 using namespace cp866::literals;
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 namespace fs = std::filesystem;
 

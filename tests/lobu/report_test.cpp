@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "common/cp866.h"
 #include "lobu/report.h"
 #include "lobu/search.h"
-#include "screen/cp866.h"
 
 using namespace lobu;
 using namespace cp866::literals;

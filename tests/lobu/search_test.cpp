@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/cp866.h"
 #include "lobu/search.h"
-#include "screen/cp866.h"
 
 using namespace lobu;
 using namespace cp866::literals;

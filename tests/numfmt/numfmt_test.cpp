@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "modes/numfmt.h"
+#include "common/numfmt.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "planarity_fixtures.h"
-#include "support/command_run.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
+#include "support/command_run.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and the member table after every way out.
 #include <gtest/gtest.h>
 
+#include "common/cp866.h"
 #include "planarity_fixtures.h"
-#include "screen/cp866.h"
 
 using planarity_test::Blocks;
 using planarity_test::makeTopology;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/cp866.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
 
 using namespace platform;
 using namespace cp866::literals;

@@ -11,10 +11,10 @@
 #include <random>
 #include <string>
 
+#include "common/cp866.h"
 #include "grid_cells.h"
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
-#include "screen/cp866.h"
 
 using namespace cp866::literals;
 namespace fs = std::filesystem;

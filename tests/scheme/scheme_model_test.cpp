@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "common/cp866.h"
 #include "grid_cells.h"
 #include "scheme/scheme_model.h"
-#include "screen/cp866.h"
 
 using namespace cp866::literals;
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 #include "screen/draw.h"
 #include "support/screen_reader.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/cp866.h"
 #include "platform/files.h"
-#include "screen/cp866.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 #include "support/screen_reader.h"
@@ -403,7 +403,7 @@ TEST(PagerDeathTest, StripLargerThanTheBufferStops) {
 
 }  // namespace
 
-#include "screen/demo.h"
+#include "toolkit_demo.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/resources.h"
 #include "screen/screen.h"
-#include "shell/resources.h"
 #include "support/screen_reader.h"
 
 namespace fs = std::filesystem;

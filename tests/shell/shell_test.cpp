@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/cp866.h"
 #include "scheme/scheme_files.h"
-#include "screen/cp866.h"
 #include "shell/program.h"
 #include "shell/state.h"
 #include "support/screen_reader.h"

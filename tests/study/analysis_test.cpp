@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "analysis/ratio_expression.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
 #include "study_fixture.h"
 
 using namespace study_test;

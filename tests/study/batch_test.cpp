@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/cp866.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
-#include "screen/cp866.h"
 #include "study_fixture.h"
 #include "support/command_run.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analysis/ratio_expression.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
 #include "study_fixture.h"
 
 using namespace study_test;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "analysis/ratio_expression.h"
-#include "modes/value_format.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
+#include "common/value_format.h"
 #include "study_fixture.h"
 
 using namespace study_test;

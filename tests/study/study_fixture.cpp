@@ -2,7 +2,7 @@
 #include "study_fixture.h"
 
 #include "analysis/ratio_expression.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 namespace study_test {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/mode_analysis.h"
+#include "analysis/mode_table.h"
 #include "analysis/result_report.h"
-#include "modes/mode_table.h"
 #include "platform/platform.h"
 #include "scheme/scheme_model.h"
 

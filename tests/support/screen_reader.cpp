@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 namespace test_support {
 

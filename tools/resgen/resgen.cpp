@@ -1,6 +1,6 @@
 // Builds vesk.res, the program's resource file: the button faces, the title picture, the
 // background tile and the about and help pages, each at its fixed offset and in its
-// layout (src/shell/resource_layout.h).
+// layout (src/screen/resource_layout.h).
 //
 //     vesk_resgen PAGES_DIR OUTPUT
 //
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 #include "screen/fonts.h"
-#include "shell/resource_layout.h"
+#include "screen/resource_layout.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "scheme/one_based.h"
+#include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
 struct RatioExpressionTable;

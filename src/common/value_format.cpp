@@ -1,7 +1,7 @@
 // formatValue8 on top of the fixed-format number module.
-#include "modes/value_format.h"
+#include "common/value_format.h"
 
-#include "modes/numfmt.h"
+#include "common/numfmt.h"
 
 std::string formatValue8(float x) {
   std::string field(8, ' ');

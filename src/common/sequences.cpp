@@ -1,6 +1,6 @@
 // Exchange sorts, counters over combinations, tuples and cyclic orders, and duplicate
 // removal on the program's 1-based fixed arrays.
-#include "analysis/helpers.h"
+#include "common/sequences.h"
 
 #include <utility>
 

@@ -13,7 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "shell/resource_layout.h"
+#include "screen/resource_layout.h"
 
 namespace resources {
 

@@ -1,6 +1,6 @@
 // Run-time conversions between code page 866 and UTF-8; the table lives in the header
 // so that compile-time literals and these functions can never disagree.
-#include "screen/cp866.h"
+#include "common/cp866.h"
 
 namespace cp866 {
 

@@ -1,4 +1,4 @@
-// A small demonstration of the screen toolkit: a window, a menu and a field.
+// The toolkit parts working together in one small program: a window, a menu and a field.
 #pragma once
 
 namespace platform {

@@ -5,14 +5,14 @@
 // on both sides give a ratio. The screen and the enumeration store what they find under
 // different rules on purpose: what the user types is always kept (the last place of a
 // full table is reused), what the enumeration finds is dropped when there is no room.
-#include "modes/mode_table.h"
+#include "analysis/mode_table.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "analysis/helpers.h"
 #include "analysis/ratio_expression.h"
-#include "screen/cp866.h"
+#include "common/cp866.h"
+#include "common/sequences.h"
 
 using namespace cp866::literals;
 

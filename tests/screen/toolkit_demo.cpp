@@ -1,13 +1,13 @@
-// The toolkit demonstration that stands in for the shell until it lands: a window with
-// a title, a three-item picture menu, a text field and a message window.
-#include "screen/demo.h"
+// A small program made of toolkit parts only (a window with a title, a three-item picture
+// menu, a text field and a message window), so one test drives them together.
+#include "toolkit_demo.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "common/cp866.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 

@@ -4,7 +4,7 @@
 // otherwise through "%.150f", which prints the float's exact decimal value (150 places
 // cover the smallest float, 2^-149), so rounding half away from zero is a look at the
 // first digit dropped and a carry when it is 5 or more.
-#include "modes/numfmt.h"
+#include "common/numfmt.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The readers of vesk.res. Pictures go through extended memory on their way to the
 // screen, as saved rectangles do, so the screen is written by the same copy routines.
-#include "shell/resources.h"
+#include "screen/resources.h"
 
 #include <numeric>
 #include <vector>

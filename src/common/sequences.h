@@ -1,57 +1,20 @@
-// Small integer, character and real helpers shared by the scheme check, the mode study,
-// the analysis, the planarity search and the synthesis tools: exchange sorts, the
-// combination, tuple and cyclic-order counters, and duplicate removal.
+// Ordering helpers shared by the scheme check, the mode study, the analysis, the
+// planarity search and the synthesis tools: exchange sorts, the combination, tuple and
+// cyclic-order counters, and duplicate removal.
 //
 // Calling convention (the same for the solver in analysis/solver.h):
-//   - Arrays are 1-based. A routine takes an OneBasedView<T>, a checked 1-based window
-//     on the caller's storage. Any OneBased<T, N> converts to it implicitly (the whole
-//     array is visible), so callers simply pass their fixed arrays:
+//   - Arrays are 1-based: a routine takes an OneBasedView<T> (common/one_based.h), so
+//     callers simply pass their fixed arrays:
 //         OneBased<std::int16_t, 10> c{};  ...  nextCombination(n, k, c, done);
-//     Raw storage can be wrapped with OneBasedView<T>(pointer, capacity). An index
-//     outside 1..capacity ends the program through capacityFault().
 //   - Integers are 16-bit, reals single precision; counts that a routine updates are
 //     taken by reference, and every "done" flag is an output argument: 0 = a next value
 //     was produced, 1 = the sequence is exhausted.
 //   - Sorting is by adjacent exchanges, so equal values keep their relative order.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
-#include "scheme/one_based.h"
-
-template <typename T>
-class OneBasedView {
- public:
-  constexpr OneBasedView(T* first, long capacity) : first_(first), capacity_(capacity) {}
-
-  template <typename U, std::size_t N>
-    requires std::is_same_v<std::remove_const_t<T>, U>
-  constexpr OneBasedView(OneBased<U, N>& array)  // NOLINT(google-explicit-constructor)
-      : first_(array.data()), capacity_(static_cast<long>(N)) {}
-
-  template <typename U, std::size_t N>
-    requires(std::is_const_v<T> && std::is_same_v<std::remove_const_t<T>, U>)
-  constexpr OneBasedView(const OneBased<U, N>& array)  // NOLINT(google-explicit-constructor)
-      : first_(array.data()), capacity_(static_cast<long>(N)) {}
-
-  template <typename U>
-    requires(std::is_const_v<T> && std::is_same_v<std::remove_const_t<T>, U>)
-  constexpr OneBasedView(OneBasedView<U> other)  // NOLINT(google-explicit-constructor)
-      : first_(other.data()), capacity_(other.capacity()) {}
-
-  constexpr T& operator[](long i) const {
-    if (i < 1 || i > capacity_) capacityFault(i, capacity_);
-    return first_[i - 1];
-  }
-  constexpr long capacity() const { return capacity_; }
-  constexpr T* data() const { return first_; }
-
- private:
-  T* first_;
-  long capacity_;
-};
+#include "common/one_based.h"
 
 // Advances the k-subset combination(1..k) of 1..n, kept increasing, to the next one in
 // lexicographic order. done = 1 when none follows, and at once (unchanged) when n <= k.

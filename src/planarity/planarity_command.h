@@ -1,0 +1,10 @@
+// vesk --planarity, the batch planarity verdict of a scheme file; main() in the shell
+// dispatches to it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// vesk --planarity SCHEME [--elements LETTERS]; args without "--planarity". Returns the
+// exit status (see the help text of planarity_command.cpp).
+int runPlanarityCommand(const std::vector<std::string>& args);
