@@ -1,0 +1,107 @@
+// Typed names and the files they stand for: what is refused, how a directory is listed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/file_names.h"
+#include "screen/cp866.h"
+
+namespace fs = std::filesystem;
+using namespace cp866::literals;
+
+namespace {
+
+TEST(FileNames, TypedNamesAndTheirNamesOnDisk) {
+  struct Case {
+    std::string typed;
+    std::optional<std::string> disk;
+  } cases[] = {
+      {"SIMPSON.DAT ", "SIMPSON.DAT"},
+      {std::string("СХЕМА1.DAT  "_cp), "СХЕМА1.DAT"},
+      {"A B.DAT     ", "A B.DAT"},
+      {"            ", std::nullopt},
+      {"..          ", std::nullopt},
+      {".hidden     ", std::nullopt},
+      {"../vesk.dat ", std::nullopt},
+      {"DATA/x      ", std::nullopt},
+      {"a\\b         ", std::nullopt},
+      {std::string("a\x01z        ", 12), std::nullopt},
+      {std::string("tab\there    ", 12), std::nullopt},
+      {std::string("nul\0x       ", 12), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::diskFileName(c.typed), c.disk) << c.typed;
+}
+
+TEST(FileNames, PaddingAndSqueezing) {
+  EXPECT_EQ(files::paddedName("AB"), "AB          ");
+  EXPECT_EQ(files::paddedName("ABCDEFGHIJKLMN"), "ABCDEFGHIJKL");
+  EXPECT_EQ(files::squeezeBlanks(" A B.TXT    "), "AB.TXT      ");
+  EXPECT_EQ(files::squeezeBlanks("            "), "            ");
+}
+
+class Listing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vesk_files_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void file(const std::string& utf8Name, std::size_t size) {
+    std::ofstream(dir_ / utf8Name, std::ios::binary) << std::string(size, 'x');
+  }
+  std::string dir() const { return dir_.string() + "/"; }
+  fs::path dir_;
+};
+
+TEST_F(Listing, OnlyPlainFilesOfTheSizeWhoseNamesCanBeTypedBack) {
+  file("vesk.dat", 560);
+  file("GOOD.DAT", 560);
+  file("LONG.DAT", 561);
+  file("SHORT.DAT", 559);
+  file("EMPTY", 0);
+  file("ABCDEFGHI.DAT", 560);   // 13 characters
+  file("TRAIL ", 560);          // would be asked for as "TRAIL"
+  file(".hidden", 560);
+  file("\xE2\x82\xAC.DAT", 560);  // the euro sign has no code-page-866 form
+  fs::create_directory(dir_ / "SUBDIR");
+  const auto names = files::listFilesOfSize(dir(), 560, 31);
+  EXPECT_EQ(names, (std::vector<std::string>{"GOOD.DAT    ", "vesk.dat    "}));
+}
+
+TEST_F(Listing, SortedByCodePage866AndCutAfterTheLimit) {
+  // Ё sorts after я in code page 866 but before А in Unicode.
+  for (const char* n : {"ЁЖ.DAT", "ЯК.DAT", "АБ.DAT", "Z.DAT", "a.DAT"}) file(n, 560);
+  const auto names = files::listFilesOfSize(dir(), 560, 31);
+  ASSERT_EQ(names.size(), 5u);
+  const std::vector<std::string> expected = {"Z.DAT       ", "a.DAT       ", std::string("АБ.DAT      "_cp),
+                                             std::string("ЯК.DAT      "_cp), std::string("ЁЖ.DAT      "_cp)};
+  EXPECT_EQ(names, expected);
+
+  for (int i = 0; i < 40; ++i) file("S" + std::to_string(100 + i) + ".DAT", 560);
+  const auto cut = files::listFilesOfSize(dir(), 560, 31);
+  ASSERT_EQ(cut.size(), 31u);
+  EXPECT_EQ(cut.front(), "S100.DAT    ");
+  EXPECT_EQ(cut.back(), "S130.DAT    ");
+}
+
+TEST_F(Listing, DeletingTouchesOnlyAPlainFileOfTheDirectory) {
+  file("A.DAT", 560);
+  fs::create_directory(dir_ / "SUB");
+  const fs::path outside = dir_.parent_path() / ("vesk_outside_" + std::to_string(::getpid()));
+  std::ofstream(outside) << "keep";
+  EXPECT_FALSE(files::deleteNamedFile(dir(), "SUB         "));
+  EXPECT_TRUE(fs::is_directory(dir_ / "SUB"));
+  EXPECT_FALSE(files::deleteNamedFile(dir(), "../" + outside.filename().string()));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_FALSE(files::deleteNamedFile(dir(), "NONE.DAT    "));
+  EXPECT_TRUE(files::deleteNamedFile(dir(), "A.DAT       "));
+  EXPECT_FALSE(fs::exists(dir_ / "A.DAT"));
+  fs::remove(outside);
+}
+
+}  // namespace
