@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "common/cp866.h"
 #include "platform/files.h"
-#include "screen/cp866.h"
 
 namespace files {
 

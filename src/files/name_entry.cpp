@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "screen/cp866.h"
+#include "common/cp866.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/cp866.h"
 #include "files/name_entry.h"
-#include "screen/cp866.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/cp866.h"
 #include "files/file_names.h"
-#include "screen/cp866.h"
 
 namespace fs = std::filesystem;
 using namespace cp866::literals;

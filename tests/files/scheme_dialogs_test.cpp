@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/cp866.h"
 #include "files/scheme_dialogs.h"
-#include "screen/cp866.h"
 #include "support/screen_reader.h"
 
 namespace fs = std::filesystem;
