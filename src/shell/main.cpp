@@ -10,6 +10,7 @@
 #include "planarity/planarity_command.h"
 #include "platform/platform.h"
 #include "shell/program.h"
+#include "synthesis/synthesis_commands.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr BatchCommand kBatchCommands[] = {
      runReportCommand},
     {"--planarity", "SCHEME [--elements LETTERS]", "the planarity verdict of a scheme file",
      runPlanarityCommand},
+    {"--block", "I1 II1 C1 K1 I2 II2 C2 K2", "the four mechanisms of a two-DOF block", runBlockCommand},
+    {"--extra-ratios", "R1,R2,...,Rn --clutch-link J", "the additional ratios of a 2-DOF gearbox",
+     runExtraRatiosCommand},
 };
 
 std::string usage() {
