@@ -3,23 +3,25 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/ratio_expression.h"
-#include "analysis/scheme_fixture.h"
 #include "analysis/solver.h"
 #include "common/sequences.h"
 #include "scheme/scheme_model.h"
+#include "support/scheme_fixture.h"
+
+using namespace test_support;
 
 namespace {
 
 // Four rows in a chain and four clutches: 9 links, 4 clutch elements, 13 unknowns.
 SchemeTopology thirteenElements() {
-  return topologyOf({{'O', 'a', 'b', ' ', -2.0f},
-                     {'b', 'c', 'X', ' ', -2.4f},
-                     {'c', 'd', 'e', ' ', 2.2f},
-                     {'e', 'f', 'g', ' ', -3.1f},
-                     {' ', 'O', 'g', '1', 0.0f},
-                     {' ', 'a', 'X', '2', 0.0f},
-                     {' ', 'd', 'f', '3', 0.0f},
-                     {' ', 'O', 'c', '4', 0.0f}});
+  return topologyOf({{"Oab.", -2.0f},
+                     {"bcX.", -2.4f},
+                     {"cde.", 2.2f},
+                     {"efg.", -3.1f},
+                     {".Og1", 0.0f},
+                     {".aX2", 0.0f},
+                     {".df3", 0.0f},
+                     {".Oc4", 0.0f}});
 }
 
 // The first set of four engaged elements (neither O nor X) whose speed system solves.
@@ -75,11 +77,11 @@ BENCHMARK(BM_SolveModeTorques13);
 
 // A mode of this scheme with X engaged needs all 25 terms of a ratio expression.
 SchemeTopology twentyFiveTerms() {
-  return topologyOf({{' ', 'd', 'O', '2', 1.0f},
-                     {'b', 'd', 'c', ' ', -2.0f},
-                     {'d', 'O', 'b', ' ', -2.5f},
-                     {'b', 'a', 'c', ' ', 1.75f},
-                     {'a', 'c', 'X', ' ', -3.0f}});
+  return topologyOf({{".dO2", 1.0f},
+                     {"bdc.", -2.0f},
+                     {"dOb.", -2.5f},
+                     {"bac.", 1.75f},
+                     {"acX.", -3.0f}});
 }
 
 void BM_BuildRatioExpression25Terms(benchmark::State& state) {

@@ -8,21 +8,18 @@
 #include "analysis/mode_table.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/result_report.h"
-#include "analysis/scheme_fixture.h"
 #include "platform/platform.h"
 #include "scheme/check_scheme.h"
 #include "scheme/scheme_model.h"
+#include "support/scheme_fixture.h"
+
+using namespace test_support;
 
 namespace {
 
 SchemeEntry fourSetEntry() {
-  return gridOf({{'a', 'b', 'O', BLANK, -2.0f, 0.97f},
-                 {'a', 'X', 'd', BLANK, -1.8f, 0.97f},
-                 {'e', 'd', 'X', BLANK, -2.2f, 0.97f},
-                 {'e', 'f', 'g', BLANK, 1.9f, 0.96f},
-                 {BLANK, 'e', 'O', '1', 1.0f, 0.0f},
-                 {BLANK, 'f', 'O', '2', 1.0f, 0.0f},
-                 {BLANK, 'X', 'g', '3', 1.0f, 0.0f}});
+  return gridOf({{"abO.", -2.0f}, {"aXd.", -1.8f}, {"edX.", -2.2f}, {"efg.", 1.9f, 0.96f},
+                 ".eO1", ".fO2", ".Xg3"});
 }
 
 struct Prepared {

@@ -6,12 +6,12 @@
 #include "planarity_fixtures.h"
 
 using planarity_test::Blocks;
-using planarity_test::makeTopology;
+using test_support::topologyOf;
 
 namespace {
 
-void analyse(benchmark::State& state, const std::vector<std::string>& columns) {
-  SchemeTopology topology = makeTopology(columns);
+void analyse(benchmark::State& state, const std::vector<test_support::GridSlot>& columns) {
+  SchemeTopology topology = topologyOf(columns);
   std::string letters;
   for (int e = 3; e <= topology.elementCount; ++e) letters += topology.elementLetters[e];
   Blocks blocks;
@@ -34,24 +34,24 @@ void analyse(benchmark::State& state, const std::vector<std::string>& columns) {
 // Six mechanisms, three degrees of freedom, f in five of them: the most layouts a
 // random search over the admitted schemes met (87, over 8 variant combinations).
 void BM_SixMechanismsMostLayouts(benchmark::State& s) {
-  analyse(s, {"egb", "fXa", "Ofc", "fba", "dfO", "ecf"});
+  analyse(s, {"egb.", "fXa.", "Ofc.", "fba.", "dfO.", "ecf."});
 }
 // Six mechanisms with the most variant combinations met (36).
 void BM_SixMechanismsMostCombinations(benchmark::State& s) {
-  analyse(s, {"cgd", "fea", "bdX", "fgc", "gfa", "XOc"});
+  analyse(s, {"cgd.", "fea.", "bdX.", "fgc.", "gfa.", "XOc."});
 }
 // O in all five mechanisms: its rotation has up to seven places with pass-throughs.
 void BM_FiveMechanismsOInAll(benchmark::State& s) {
-  analyse(s, {"Oab", "Obc", "Ocd", "Ode", "OeX"});
+  analyse(s, {"Oab.", "Obc.", "Ocd.", "Ode.", "OeX."});
 }
 // A ring of six with chords.
 void BM_SixMechanismRing(benchmark::State& s) {
-  analyse(s, {"abO", "bcX", "cda", "deb", "efc", "fah"});
+  analyse(s, {"abO.", "bcX.", "cda.", "deb.", "efc.", "fah."});
 }
-void BM_SimpsonGearSet(benchmark::State& s) { analyse(s, {"sOX", "sXc"}); }
+void BM_SimpsonGearSet(benchmark::State& s) { analyse(s, {"sOX.", "sXc."}); }
 // Lepelletier-like six-speed: a front row into a Ravigneaux set through three clutches.
 void BM_LepelletierSixSpeed(benchmark::State& s) {
-  analyse(s, {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"});
+  analyse(s, {"sOd.", "aXc.", "bXc.", ".bd1", ".ad2", ".cO3"});
 }
 
 }  // namespace

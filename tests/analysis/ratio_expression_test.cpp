@@ -11,7 +11,9 @@
 
 #include "analysis/solver.h"
 #include "common/sequences.h"
-#include "scheme_fixture.h"
+#include "support/scheme_fixture.h"
+
+using namespace test_support;
 
 namespace {
 
@@ -29,7 +31,7 @@ OneBased<std::int16_t, 4> engagedOf(const SchemeTopology& t, const char* letters
 
 // Sun O, ring a, carrier X, k = -2: the ring braked gives the ratio 1 - k = 3.
 TEST(RatioExpression, SingleMechanismRingBraked) {
-  SchemeTopology t = topologyOf({{'O', 'a', 'X', ' ', -2.0f}});
+  SchemeTopology t = topologyOf({{"OaX.", -2.0f}});
   auto e = engagedOf(t, "a");
   RatioExpressionTable x;
   buildRatioExpression(x, t, e, 1, 1, 2);
@@ -47,7 +49,7 @@ TEST(RatioExpression, SingleMechanismRingBraked) {
 
 // A mechanism is called by the name of its slot, whatever slots stand empty before it.
 TEST(RatioExpression, MechanismIsNamedByItsSlot) {
-  SchemeTopology t = topologyOf({{}, {}, {'O', 'a', 'X', ' ', -2.0f}});
+  SchemeTopology t = topologyOf({"....", "....", {"OaX.", -2.0f}});
   ASSERT_EQ(t.mechanismCount, 1);
   auto e = engagedOf(t, "a");
   RatioExpressionTable x;
@@ -60,7 +62,7 @@ TEST(RatioExpression, MechanismIsNamedByItsSlot) {
 TEST(RatioExpression, MechanismWithEveryMemberKnownGivesNoTerm) {
   // a and b held lock O (numerator empty); with b and c held, the held c and the
   // removed X leave the second mechanism only b, which is held too.
-  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'X', ' ', -2.5f}});
+  SchemeTopology t = topologyOf({{"Oab.", -2.0f}, {"bcX.", -2.5f}});
   ASSERT_EQ(t.dof, 3);
   RatioExpressionTable x;
   auto lockO = engagedOf(t, "ab");
@@ -75,8 +77,8 @@ TEST(RatioExpression, MechanismWithEveryMemberKnownGivesNoTerm) {
 
 TEST(RatioExpression, TwoMechanismsLeftWithTheSameUnknownGiveNoTerm) {
   // With O removed and b held, both mechanisms keep only a: every candidate repeats it.
-  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'a', 'O', 'b', ' ', -3.0f},
-                                 {'a', 'X', 'c', ' ', -2.5f}});
+  SchemeTopology t = topologyOf({{"Oab.", -2.0f}, {"aOb.", -3.0f},
+                                 {"aXc.", -2.5f}});
   ASSERT_EQ(t.dof, 2);
   RatioExpressionTable x;
   std::int16_t count = 0;
@@ -88,7 +90,7 @@ TEST(RatioExpression, TwoMechanismsLeftWithTheSameUnknownGiveNoTerm) {
 TEST(RatioExpression, ClutchFactorIsOneAndNeverWritten) {
   // Row x: sun O, ring a, carrier X; clutch 1 between O and a. Terms as a brake on a
   // gives them: the clutch takes its slip (code 3) in both.
-  SchemeTopology t = topologyOf({{'O', 'a', 'X', ' ', -2.0f}, {' ', 'a', 'O', '1', 0.0f}});
+  SchemeTopology t = topologyOf({{"OaX.", -2.0f}, {".aO1", 0.0f}});
   ASSERT_EQ(t.mechanismK[2], 1.0f);
   RatioExpressionTable x;
   x.t1 = 1;
@@ -114,7 +116,7 @@ TEST(RatioExpression, ClutchFactorIsOneAndNeverWritten) {
 
 TEST(RatioExpression, MinusOverMinusOneKeepsThePlus) {
   // Sun O, ring a, carrier b held; clutch 1 locks a to X: -x over -1 is written +x.
-  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {' ', 'X', 'a', '1', 0.0f}});
+  SchemeTopology t = topologyOf({{"Oab.", -2.0f}, {".Xa1", 0.0f}});
   auto e = engagedOf(t, "b1");
   RatioExpressionTable x;
   RatioExpressionText text;
@@ -125,11 +127,11 @@ TEST(RatioExpression, MinusOverMinusOneKeepsThePlus) {
 
 // 25 terms in all are accepted; a scheme needing more gets -1 and the console line.
 TEST(RatioExpression, TwentyFiveTermsAndTheOverflow) {
-  SchemeTopology t = topologyOf({{' ', 'd', 'O', '2', 1.0f},
-                                 {'b', 'd', 'c', ' ', -2.0f},
-                                 {'d', 'O', 'b', ' ', -2.5f},
-                                 {'b', 'a', 'c', ' ', 1.75f},
-                                 {'a', 'c', 'X', ' ', -3.0f}});
+  SchemeTopology t = topologyOf({{".dO2", 1.0f},
+                                 {"bdc.", -2.0f},
+                                 {"dOb.", -2.5f},
+                                 {"bac.", 1.75f},
+                                 {"acX.", -3.0f}});
   RatioExpressionTable x;
   auto e = engagedOf(t, "X");
   buildRatioExpression(x, t, e, 1, 1, 2);
@@ -137,11 +139,11 @@ TEST(RatioExpression, TwentyFiveTermsAndTheOverflow) {
   EXPECT_EQ(x.t2, 25);
   EXPECT_EQ(x.overflowLength, 0);
 
-  SchemeTopology big = topologyOf({{'b', 'X', 'd', ' ', -2.0f},
-                                   {' ', 'b', 'd', '3', 1.0f},
-                                   {' ', 'c', 'b', '4', 1.0f},
-                                   {'c', 'a', 'O', ' ', -2.5f},
-                                   {'c', 'a', 'b', ' ', 3.0f}});
+  SchemeTopology big = topologyOf({{"bXd.", -2.0f},
+                                   {".bd3", 1.0f},
+                                   {".cb4", 1.0f},
+                                   {"caO.", -2.5f},
+                                   {"cab.", 3.0f}});
   auto f = engagedOf(big, "OX");
   buildRatioExpression(x, big, f, 2, 1, 2);
   EXPECT_EQ(x.t1, 13);
@@ -151,11 +153,11 @@ TEST(RatioExpression, TwentyFiveTermsAndTheOverflow) {
   EXPECT_EQ(std::string(x.overflowLine.begin(), x.overflowLine.begin() + x.overflowLength), expected);
 
   // An overflow in the numerator leaves no denominator.
-  SchemeTopology wide = topologyOf({{'X', 'e', 'd', ' ', -2.0f},
-                                    {'f', 'c', 'a', ' ', -2.0f},
-                                    {'d', 'X', 'e', ' ', -2.0f},
-                                    {'f', 'X', 'a', ' ', -2.0f},
-                                    {'O', 'c', 'f', ' ', -2.0f}});
+  SchemeTopology wide = topologyOf({{"Xed.", -2.0f},
+                                    {"fca.", -2.0f},
+                                    {"dXe.", -2.0f},
+                                    {"fXa.", -2.0f},
+                                    {"Ocf.", -2.0f}});
   auto g = engagedOf(wide, "O");
   buildRatioExpression(x, wide, g, 1, 1, 2);
   EXPECT_EQ(x.t1, -1);
@@ -173,8 +175,8 @@ RatioExpressionTable tableOf(int t1, std::vector<std::vector<std::int16_t>> code
 }
 
 TEST(RatioExpression, TextCleanUp) {
-  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'd', ' ', -3.0f},
-                                 {'d', 'X', 'a', ' ', -2.5f}});
+  SchemeTopology t = topologyOf({{"Oab.", -2.0f}, {"bcd.", -3.0f},
+                                 {"dXa.", -2.5f}});
   struct Case {
     int t1;
     std::vector<std::vector<std::int16_t>> codes;
@@ -206,10 +208,10 @@ TEST(RatioExpression, TextCleanUp) {
 }
 
 TEST(RatioExpression, TooLongTextLeavesTheOldOne) {
-  SchemeTopology t = topologyOf({{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'd', ' ', -3.0f},
-                                 {'d', 'X', 'a', ' ', -2.5f}, {'a', 'c', 'e', ' ', -2.0f},
-                                 {'e', 'f', 'g', ' ', -2.0f}, {'g', 'h', 'O', ' ', -2.0f},
-                                 {'h', 'c', 'X', ' ', -2.0f}, {'f', 'X', 'b', ' ', -2.0f}});
+  SchemeTopology t = topologyOf({{"Oab.", -2.0f}, {"bcd.", -3.0f},
+                                 {"dXa.", -2.5f}, {"ace.", -2.0f},
+                                 {"efg.", -2.0f}, {"ghO.", -2.0f},
+                                 {"hcX.", -2.0f}, {"fXb.", -2.0f}});
   RatioExpressionTable x;
   x.t1 = 12;
   x.t2 = 25;
@@ -291,21 +293,21 @@ TEST_P(RealSchemes, ExpressionSpeedsAndTorquesAgree) {
 INSTANTIATE_TEST_SUITE_P(
     , RealSchemes,
     ::testing::Values(
-        SchemeCase{"SimpleRow", {{'O', 'a', 'X', ' ', -2.0f}}, 2, 1},
+        SchemeCase{"SimpleRow", {{"OaX.", -2.0f}}, 2, 1},
         // Simpson gear set: common sun a, front ring O, front carrier = rear ring = X.
-        SchemeCase{"Simpson", {{'a', 'O', 'X', ' ', -2.6f}, {'a', 'X', 'b', ' ', -2.2f}}, 2, 2},
+        SchemeCase{"Simpson", {{"aOX.", -2.6f}, {"aXb.", -2.2f}}, 2, 2},
         // Two rows in series plus a clutch that locks the second row.
         SchemeCase{"TwoRowsClutch",
-                   {{'O', 'a', 'b', ' ', -2.2f}, {'b', 'c', 'X', ' ', -1.8f}, {' ', 'c', 'X', '1', 0.0f}},
+                   {{"Oab.", -2.2f}, {"bcX.", -1.8f}, {".cX1", 0.0f}},
                    3, 2},
         // Positive k (double-planet rows) mixed with simple rows.
         SchemeCase{"PositiveK",
-                   {{'O', 'a', 'b', ' ', 2.5f}, {'b', 'c', 'X', ' ', -3.0f}, {'c', 'd', 'e', ' ', 1.6f},
-                    {' ', 'O', 'c', '1', 0.0f}, {' ', 'a', 'e', '2', 0.0f}},
+                   {{"Oab.", 2.5f}, {"bcX.", -3.0f}, {"cde.", 1.6f},
+                    {".Oc1", 0.0f}, {".ae2", 0.0f}},
                    4, 17},
         SchemeCase{"FiveDof",
-                   {{'O', 'a', 'b', ' ', -2.0f}, {'b', 'c', 'X', ' ', -2.4f}, {'c', 'd', 'e', ' ', 2.2f},
-                    {'e', 'f', 'g', ' ', -3.1f}, {' ', 'O', 'g', '1', 0.0f}, {' ', 'a', 'X', '2', 0.0f}},
+                   {{"Oab.", -2.0f}, {"bcX.", -2.4f}, {"cde.", 2.2f},
+                    {"efg.", -3.1f}, {".Og1", 0.0f}, {".aX2", 0.0f}},
                    5, 35}),
     [](const ::testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
 

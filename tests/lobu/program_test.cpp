@@ -13,49 +13,29 @@
 #include <string>
 
 #include "common/cp866.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A working directory of one run, removed with the last copy of its run.
-struct TempDir {
-  fs::path path;
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 struct LobuRun {
   int status = -1;
   std::string out;  // UTF-8, as the terminal gets it
   std::string err;
   fs::path dir;
-  std::shared_ptr<TempDir> keep;
+  std::shared_ptr<test_support::ScratchDirectory> keep;  // removed with the last copy
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
+std::string slurp(const fs::path& p) { return test_support::readFile(p); }
+void spit(const fs::path& p, const std::string& bytes) { test_support::writeFile(p, bytes); }
 
 // Runs lobu in a fresh directory holding `files`, with `answers` as its standard input.
 LobuRun runLobu(const std::string& answers, const std::map<std::string, std::string>& files = {},
             const char* locale = "C.UTF-8") {
-  static int serial = 0;
   LobuRun r;
-  r.dir = fs::temp_directory_path() /
-          ("lobu_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir);
-  r.keep = std::make_shared<TempDir>();
-  r.keep->path = r.dir;
+  r.keep = std::make_shared<test_support::ScratchDirectory>("lobu_test");
+  r.dir = r.keep->path();
   for (const auto& [name, bytes] : files) spit(r.dir / name, bytes);
   spit(r.dir / "answers", answers);
   // timeout: a dialogue that loops instead of ending would otherwise hang the suite

@@ -17,15 +17,15 @@ CommandRun vesk(const std::string& arguments) {
   return test_support::runCommand(shellQuoted(VESK_EXECUTABLE) + " --planarity " + arguments);
 }
 
-std::string write(const std::vector<std::string>& columns, const std::string& name) {
-  auto s = planarity_test::makeScheme(columns);
+std::string write(const std::vector<test_support::GridSlot>& columns, const std::string& name) {
+  auto s = test_support::schemeOf(columns);
   const std::string path = dir() + name;
   EXPECT_TRUE(platform::writeFileAtomic(path, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::User)));
   return path;
 }
 
 TEST(PlanarityCommand, PrintsTheVerdictWindow) {
-  const std::string simpson = write({"sOX", "sXc"}, "simpson.dat");
+  const std::string simpson = write({"sOX.", "sXc."}, "simpson.dat");
   CommandRun r = vesk(shellQuoted(simpson));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -37,12 +37,12 @@ TEST(PlanarityCommand, PrintsTheVerdictWindow) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("соосных"), std::string::npos);
 
-  const std::string enclosed = write({"OXa", "aXr", "Orb"}, "enclosed.dat");
+  const std::string enclosed = write({"OXa.", "aXr.", "Orb."}, "enclosed.dat");
   r = vesk(shellQuoted(enclosed) + " --elements a");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "   Кинематическая схема НЕПЛАНАРНА\n");
 
-  r = vesk(shellQuoted(write({"OXa"}, "one.dat")));
+  r = vesk(shellQuoted(write({"OXa."}, "one.dat")));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Рассматриваемая кинематическая схема");
 }
@@ -50,7 +50,7 @@ TEST(PlanarityCommand, PrintsTheVerdictWindow) {
 TEST(PlanarityCommand, ErrorsAndStatuses) {
   EXPECT_EQ(vesk("").status, 1);
   EXPECT_EQ(vesk(shellQuoted(dir() + "missing.dat")).status, 1);
-  const std::string simpson = write({"sOX", "sXc"}, "simpson2.dat");
+  const std::string simpson = write({"sOX.", "sXc."}, "simpson2.dat");
   CommandRun r = vesk(shellQuoted(simpson) + " --elements q");
   EXPECT_EQ(r.status, 2);
   EXPECT_FALSE(r.err.empty());

@@ -6,7 +6,8 @@
 #include "planarity_fixtures.h"
 
 using planarity_test::Blocks;
-using planarity_test::makeTopology;
+using test_support::columnsOf;
+using test_support::topologyOf;
 
 namespace {
 
@@ -19,7 +20,7 @@ PlanarityResult run(SchemeTopology& t, const std::string& letters) {
 
 TEST(PlanarityLimits, SixMechanismsNeedThreeDegreesOfFreedom) {
   // Six mechanisms, eight elements: dof 2, refused.
-  SchemeTopology two = makeTopology({"abO", "bcX", "cda", "deb", "efc", "fab"});
+  SchemeTopology two = topologyOf({"abO.", "bcX.", "cda.", "deb.", "efc.", "fab."});
   ASSERT_EQ(two.mechanismCount, 6);
   ASSERT_EQ(two.dof, 2);
   auto before = two.mechanismElements;
@@ -34,7 +35,7 @@ TEST(PlanarityLimits, SixMechanismsNeedThreeDegreesOfFreedom) {
   EXPECT_EQ(two.mechanismElements, before);
 
   // Six mechanisms, nine elements: dof 3, analysed.
-  SchemeTopology three = makeTopology({"abO", "bcX", "cda", "deb", "efc", "fah"});
+  SchemeTopology three = topologyOf({"abO.", "bcX.", "cda.", "deb.", "efc.", "fah."});
   ASSERT_EQ(three.dof, 3);
   before = three.mechanismElements;
   r = run(three, "");
@@ -45,9 +46,9 @@ TEST(PlanarityLimits, SixMechanismsNeedThreeDegreesOfFreedom) {
 
 TEST(PlanaritySerial, OneMechanismAndTwoGroupsOnOneLink) {
   for (const auto& columns : std::vector<std::vector<std::string>>{
-           {"OXa"},                                 // nothing shared: last shared = N
-           {"sOa", "sab", "bXc", "bcd"}}) {         // groups {1,2} and {3,4} share b only
-    SchemeTopology t = makeTopology(columns);
+           {"OXa."},                                 // nothing shared: last shared = N
+           {"sOa.", "sab.", "bXc.", "bcd."}}) {         // groups {1,2} and {3,4} share b only
+    SchemeTopology t = topologyOf(columnsOf(columns));
     auto before = t.mechanismElements;
     PlanarityWork work;
     SchemeTopology probe = t;
@@ -65,8 +66,8 @@ TEST(PlanaritySerial, OneMechanismAndTwoGroupsOnOneLink) {
 }
 
 TEST(PlanarityNumbering, CanonicalOrderIsTheSameWhateverTheEntryOrder) {
-  SchemeTopology a = makeTopology({"sOX", "sXc"});
-  SchemeTopology b = makeTopology({"sXc", "sOX"});
+  SchemeTopology a = topologyOf({"sOX.", "sXc."});
+  SchemeTopology b = topologyOf({"sXc.", "sOX."});
   PlanarityWork wa, wb;
   ASSERT_EQ(preparePlanarity(a, "", wa), PlanarityVerdict::NonPlanar);
   ASSERT_EQ(preparePlanarity(b, "", wb), PlanarityVerdict::NonPlanar);
@@ -88,19 +89,19 @@ TEST(PlanarityNumbering, CanonicalOrderIsTheSameWhateverTheEntryOrder) {
 }
 
 TEST(PlanarityNumbering, ClutchLettersStayOutOfTheRequiredList) {
-  SchemeTopology t = makeTopology({"sOX", "sXc", "Oc+1"});
+  SchemeTopology t = topologyOf({"sOX.", "sXc.", ".cO1"});
   PlanarityWork work;
   ASSERT_EQ(preparePlanarity(t, "1", work), PlanarityVerdict::NonPlanar);
   EXPECT_EQ(work.requiredCount, 2);
   EXPECT_EQ(work.clutchElementCount, 1);
-  SchemeTopology t2 = makeTopology({"sOX", "sXc", "Oc+1"});
+  SchemeTopology t2 = topologyOf({"sOX.", "sXc.", ".cO1"});
   ASSERT_EQ(preparePlanarity(t2, "1c", work), PlanarityVerdict::NonPlanar);
   EXPECT_EQ(work.requiredCount, 3);
 }
 
 TEST(PlanarityVerdicts, SimpsonGearSetIsCoaxial) {
   // Common sun s; O drives ring 1, X is carrier 1 and ring 2; brakes on s and carrier c.
-  SchemeTopology t = makeTopology({"sOX", "sXc"});
+  SchemeTopology t = topologyOf({"sOX.", "sXc."});
   auto before = t.mechanismElements;
   PlanarityResult r = run(t, "sc");
   EXPECT_EQ(r.verdict, PlanarityVerdict::Coaxial);
@@ -117,7 +118,7 @@ TEST(PlanarityVerdicts, SimpsonGearSetIsCoaxial) {
 }
 
 TEST(PlanarityVerdicts, CoaxialCountFoundMeansNonCoaxialIsNotTried) {
-  SchemeTopology t = makeTopology({"sOX", "sXc"});
+  SchemeTopology t = topologyOf({"sOX.", "sXc."});
   Blocks blocks;
   PlanarityResult r = analysePlanarity(t, "sc", blocks.store);
   ASSERT_EQ(r.verdict, PlanarityVerdict::Coaxial);
@@ -136,7 +137,7 @@ TEST(PlanarityVerdicts, BrakeThatCannotLieOutside) {
   // Mechanisms 1 and 2 share X and a; mechanism 3 joins O and r, with the pendant b.
   // The one layout has the faces (1 X 2 a), (1 O 3 r 2 X) and (1 O 3 r 2 a): a never
   // shares a face with both O and X.
-  SchemeTopology t = makeTopology({"OXa", "aXr", "Orb"});
+  SchemeTopology t = topologyOf({"OXa.", "aXr.", "Orb."});
   PlanarityResult ok = run(t, "rb");
   EXPECT_EQ(ok.verdict, PlanarityVerdict::Coaxial);
   EXPECT_EQ(ok.count, 1);
@@ -154,19 +155,19 @@ TEST(PlanarityVerdicts, RealTransmissions) {
   };
   const Case cases[] = {
       // Simpson three-speed.
-      {{"sOX", "sXc"}, "sc", PlanarityVerdict::Coaxial},
+      {{"sOX.", "sXc."}, "sc", PlanarityVerdict::Coaxial},
       // Simpson with a clutch from O to the sun: brakes s, c and clutch 1.
-      {{"sOX", "sXc", "Os+1"}, "sc1", PlanarityVerdict::Coaxial},
+      {{"sOX.", "sXc.", ".sO1"}, "sc1", PlanarityVerdict::Coaxial},
       // Four rows, every brake listed: a face through a, b, c, d and X would need five
       // mechanisms.
-      {{"aOb", "bXc", "cbd", "aXd"}, "abcd", PlanarityVerdict::NonPlanar},
+      {{"aOb.", "bXc.", "cbd.", "aXd."}, "abcd", PlanarityVerdict::NonPlanar},
       // O lies in mechanism 1 only, between a and b on every face through it: the
       // stretch from X back to O holds one of the two brakes, never both.
-      {{"aOb", "bXc", "cbd", "aXd"}, "ab", PlanarityVerdict::NonCoaxial},
-      {{"aOb", "bXc", "cbd", "aXd"}, "a", PlanarityVerdict::Coaxial},
+      {{"aOb.", "bXc.", "cbd.", "aXd."}, "ab", PlanarityVerdict::NonCoaxial},
+      {{"aOb.", "bXc.", "cbd.", "aXd."}, "a", PlanarityVerdict::Coaxial},
   };
   for (const Case& c : cases) {
-    SchemeTopology t = makeTopology(c.columns);
+    SchemeTopology t = topologyOf(columnsOf(c.columns));
     auto before = t.mechanismElements;
     PlanarityResult r = run(t, c.letters);
     EXPECT_EQ(r.verdict, c.verdict) << c.columns[0] << c.columns[1] << " " << r.stopCode << " layouts " << r.layoutCount;
@@ -194,7 +195,7 @@ TEST(PlanarityVerdicts, RavigneauxAndLepelletierSchemes) {
       // small sun O are pendant. The graph is the cycle row1 - X - row2 - c, two faces,
       // each holding every element in the order c, a, X, O: from X round to O through
       // a and c, the other way O and X stand side by side. Both faces count.
-      {"Ravigneaux, two brakes", {"aXc", "OXc"}, "ac", PlanarityVerdict::Coaxial, 2},
+      {"Ravigneaux, two brakes", {"aXc.", "OXc."}, "ac", PlanarityVerdict::Coaxial, 2},
       // Ravigneaux with three input clutches (O to small sun b, large sun a, carrier
       // c). Smoothed, rows 1 and 2, O and c form a K4 whose four faces are triangles;
       // X lies on edge row1-row2 only, O is a vertex, c is a vertex: only the triangles
@@ -203,17 +204,17 @@ TEST(PlanarityVerdicts, RavigneauxAndLepelletierSchemes) {
       // 2-connected, so no face holds both. Carrier through row 2 (b, c', X, c''): the
       // face row2 -X- row1 -a- clutch2 -O- clutch3 -c- row2 has the boundary X a O c,
       // where O and X part a from c. Non-coaxial, one solution.
-      {"Ravigneaux, three clutches, brakes a c", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "ac",
+      {"Ravigneaux, three clutches, brakes a c", {"aXc.", "bXc.", ".bO1", ".aO2", ".cO3"}, "ac",
        PlanarityVerdict::NonCoaxial, 1},
       // Brake a only: the plain triangle row1 row2 O (boundary X b O a) and the face
       // X a O of the carrier through row 2; the carrier through row 1 keeps a and X
       // apart.
-      {"Ravigneaux, three clutches, brake a", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "a",
+      {"Ravigneaux, three clutches, brake a", {"aXc.", "bXc.", ".bO1", ".aO2", ".cO3"}, "a",
        PlanarityVerdict::Coaxial, 2},
       // Brake c only: no plain face; the face X a O c through row 2 and, with the
       // carrier through row 1, the face that turns at row 1 from X to the part of c
       // leading to clutch 3: c O b X.
-      {"Ravigneaux, three clutches, brake c", {"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "c",
+      {"Ravigneaux, three clutches, brake c", {"aXc.", "bXc.", ".bO1", ".aO2", ".cO3"}, "c",
        PlanarityVerdict::Coaxial, 2},
       // Lepelletier: front row (fixed sun s, ring O, carrier d), clutches d-b, d-a and
       // O-c into the Ravigneaux set above. Smoothed, d, c and the two rear rows again
@@ -222,15 +223,15 @@ TEST(PlanarityVerdicts, RavigneauxAndLepelletierSchemes) {
       // pendant, and would not help, the K4 staying as it is). Carrier c through row b:
       // one face X a d s O c holds every required element, but O and X part c from s
       // and a. Carrier c through row a: the face X b d s O c, without a.
-      {"Lepelletier, brakes s a c", {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sac",
+      {"Lepelletier, brakes s a c", {"sOd.", "aXc.", "bXc.", ".bd1", ".ad2", ".cO3"}, "sac",
        PlanarityVerdict::NonCoaxial, 1},
       // Without the brake on c the face X a d s O c is coaxial: s and a on the stretch
       // from X back to O.
-      {"Lepelletier, brakes s a", {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sa",
+      {"Lepelletier, brakes s a", {"sOd.", "aXc.", "bXc.", ".bd1", ".ad2", ".cO3"}, "sa",
        PlanarityVerdict::Coaxial, 1},
       // Brakes s and c: both faces named above hold O, X, s, c, always with s and c on
       // either side.
-      {"Lepelletier, brakes s c", {"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sc",
+      {"Lepelletier, brakes s c", {"sOd.", "aXc.", "bXc.", ".bd1", ".ad2", ".cO3"}, "sc",
        PlanarityVerdict::NonCoaxial, 2},
       // Without clutch d-a the large sun is pendant: the plain graph is a theta from c
       // to row b (direct, through row a, through clutch O-c, the front row and clutch
@@ -238,11 +239,11 @@ TEST(PlanarityVerdicts, RavigneauxAndLepelletierSchemes) {
       // The carrier through row b, its part to row a beside X, makes row b a cut vertex
       // between the cycles (row b X row a c) and (row b b ... O c); the outer face meets
       // row b twice: X a c b d s O c, every brake on the stretch from X back to O.
-      {"Lepelletier without clutch d-a", {"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sac",
+      {"Lepelletier without clutch d-a", {"sOd.", "aXc.", "bXc.", ".bd1", ".cO3"}, "sac",
        PlanarityVerdict::Coaxial, 1},
   };
   for (const Case& c : cases) {
-    SchemeTopology t = makeTopology(c.columns);
+    SchemeTopology t = topologyOf(columnsOf(c.columns));
     auto before = t.mechanismElements;
     PlanarityResult r = run(t, c.letters);
     EXPECT_EQ(r.verdict, c.verdict) << c.why << " " << r.stopCode;
@@ -252,7 +253,7 @@ TEST(PlanarityVerdicts, RavigneauxAndLepelletierSchemes) {
 }
 
 TEST(PlanarityVerdicts, NonPlanarWindow) {
-  SchemeTopology t = makeTopology({"OXa", "aXr", "Orb"});
+  SchemeTopology t = topologyOf({"OXa.", "aXr.", "Orb."});
   PlanarityResult r = run(t, "a");
   ASSERT_EQ(r.verdict, PlanarityVerdict::NonPlanar);
   ASSERT_EQ(r.window.lines.size(), 1u);
@@ -264,7 +265,7 @@ TEST(PlanarityVerdicts, NonPlanarWindow) {
 }
 
 TEST(PlanarityStops, FullStoreEndsTheAnalysisWithItsCode) {
-  SchemeTopology t = makeTopology({"aOb", "bXc", "caO", "abX"});
+  SchemeTopology t = topologyOf({"aOb.", "bXc.", "caO.", "abX."});
   auto before = t.mechanismElements;
   Blocks blocks;
   blocks.store.mainBytes = 64;  // room for no record

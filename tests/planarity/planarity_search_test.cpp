@@ -13,7 +13,8 @@
 #include "planarity_fixtures.h"
 
 using planarity_test::Blocks;
-using planarity_test::makeTopology;
+using test_support::columnsOf;
+using test_support::topologyOf;
 
 namespace {
 
@@ -240,16 +241,16 @@ Found searchCounts(SchemeTopology topology, PlanarityWork& work, Blocks& blocks)
 
 TEST(LayoutSearch, MatchesBruteForceOnKnownSchemes) {
   const std::vector<std::vector<std::string>> schemes = {
-      {"sOX", "sXc"},                      // Simpson gear set
-      {"aOb", "bXc", "caO", "abX"},        // four mechanisms, all members shared
-      {"OaX", "abc", "Xcd", "bdO"},
-      {"Oab", "aXc", "bcd", "dXO"},
-      {"OXa", "abc", "bcX", "aOd"},
+      {"sOX.", "sXc."},                      // Simpson gear set
+      {"aOb.", "bXc.", "caO.", "abX."},        // four mechanisms, all members shared
+      {"OaX.", "abc.", "Xcd.", "bdO."},
+      {"Oab.", "aXc.", "bcd.", "dXO."},
+      {"OXa.", "abc.", "bcX.", "aOd."},
   };
   for (const auto& columns : schemes) {
     Blocks blocks;
     PlanarityWork work;
-    SchemeTopology t = makeTopology(columns);
+    SchemeTopology t = topologyOf(columnsOf(columns));
     Found found = searchCounts(t, work, blocks);
     EXPECT_EQ(found.plain, bruteForceLayouts(work)) << columns[0] << " " << columns[1];
   }
@@ -270,7 +271,7 @@ std::vector<std::string> randomMechanisms(std::mt19937& random, int M, int N) {
     std::string key = c;
     std::sort(key.begin(), key.end());
     if (!triples.insert(key).second) break;
-    columns.push_back(c);
+    columns.push_back(c + ".");
   }
   return columns;
 }
@@ -288,9 +289,9 @@ TEST(LayoutSearch, MatchesBruteForceOnRandomSchemes) {
     std::vector<std::string> columns = randomMechanisms(random, M, N);
     if (static_cast<int>(columns.size()) != M) continue;
     std::set<char> used;
-    for (auto& c : columns) used.insert(c.begin(), c.end());
+    for (auto& c : columns) used.insert(c.begin(), c.begin() + 3);
     if (static_cast<int>(used.size()) != N || !used.count('O') || !used.count('X')) continue;
-    SchemeTopology t = makeTopology(columns);
+    SchemeTopology t = topologyOf(columnsOf(columns));
     if (t.dof < 2 || t.dof > 5) continue;
     PlanarityWork work;
     SchemeTopology probe = t;
@@ -320,19 +321,19 @@ TEST(LayoutSearch, MatchesBruteForceOnRandomSchemes) {
 // Layouts with one pass-through (p, g) against the brute force over the split graph.
 TEST(LayoutSearch, PassThroughLayoutsMatchBruteForce) {
   const std::vector<std::vector<std::string>> schemes = {
-      {"aOb", "bXc", "caO", "abX"},
-      {"OaX", "abc", "Xcd", "bdO"},
-      {"Oab", "aXc", "bcd", "dXO"},
-      {"abO", "bcX", "cda", "deb", "efc", "fah"},
-      {"Oab", "Oac", "Obc", "Xae", "Xcd"},  // O in three mechanisms
-      {"abO", "bcX", "cda", "deb", "Xea"},
-      {"Oab", "Obc", "Ocd", "Ode", "OeX"},  // O in all five: its parts can hold two each
+      {"aOb.", "bXc.", "caO.", "abX."},
+      {"OaX.", "abc.", "Xcd.", "bdO."},
+      {"Oab.", "aXc.", "bcd.", "dXO."},
+      {"abO.", "bcX.", "cda.", "deb.", "efc.", "fah."},
+      {"Oab.", "Oac.", "Obc.", "Xae.", "Xcd."},  // O in three mechanisms
+      {"abO.", "bcX.", "cda.", "deb.", "Xea."},
+      {"Oab.", "Obc.", "Ocd.", "Ode.", "OeX."},  // O in all five: its parts can hold two each
   };
   int compared = 0;
   for (const auto& columns : schemes) {
     Blocks blocks;
     PlanarityWork work;
-    SchemeTopology t = makeTopology(columns);
+    SchemeTopology t = topologyOf(columnsOf(columns));
     if (preparePlanarity(t, "", work) != PlanarityVerdict::NonPlanar) continue;
     PlanarityStop stop = searchPlanarLayouts(work, blocks.store);
     ASSERT_FALSE(stop.stopped()) << columns[0] << columns[1] << " " << stop.code;
@@ -364,7 +365,7 @@ TEST(LayoutSearch, OneCombinationLeavesTheProgressBarAtItsStart) {
   // No mechanism has three shared members: one combination, k = 1 of 1.
   Blocks blocks;
   PlanarityWork work;
-  SchemeTopology t = makeTopology({"sOX", "sXc"});
+  SchemeTopology t = topologyOf({"sOX.", "sXc."});
   ASSERT_EQ(preparePlanarity(t, "", work), PlanarityVerdict::NonPlanar);
   std::vector<std::pair<int, int>> calls;
   SearchStatistics stats;
@@ -380,7 +381,7 @@ TEST(LayoutSearch, OneCombinationLeavesTheProgressBarAtItsStart) {
 TEST(LayoutSearch, ProgressCoversEveryVariantCombination) {
   Blocks blocks;
   PlanarityWork work;
-  SchemeTopology t = makeTopology({"aOb", "bXc", "caO", "abX"});
+  SchemeTopology t = topologyOf({"aOb.", "bXc.", "caO.", "abX."});
   ASSERT_EQ(preparePlanarity(t, "", work), PlanarityVerdict::NonPlanar);
   std::vector<int> ks;
   int total = 0;
@@ -397,14 +398,14 @@ TEST(LayoutSearch, ProgressCoversEveryVariantCombination) {
 // elements around each face.
 TEST(LayoutSearch, StoresEveryLayoutOnce) {
   for (const auto& columns : std::vector<std::vector<std::string>>{
-           {"aOb", "bXc", "caO", "abX"}, {"OaX", "abc", "Xcd", "bdO"}, {"sOX", "sXc"},
+           {"aOb.", "bXc.", "caO.", "abX."}, {"OaX.", "abc.", "Xcd.", "bdO."}, {"sOX.", "sXc."},
            // O in all five: orders of O that differ only inside one of its parts
-           {"Oab", "Obc", "Ocd", "Ode", "OeX"},
+           {"Oab.", "Obc.", "Ocd.", "Ode.", "OeX."},
            // pendant carrier c, pendant ring O, a clutch
-           {"sOX", "sXc", "Xs+1"}}) {
+           {"sOX.", "sXc.", ".sX1"}}) {
     Blocks blocks;
     PlanarityWork work;
-    SchemeTopology t = makeTopology(columns);
+    SchemeTopology t = topologyOf(columnsOf(columns));
     ASSERT_EQ(preparePlanarity(t, "", work), PlanarityVerdict::NonPlanar);
     ASSERT_FALSE(searchPlanarLayouts(work, blocks.store).stopped());
     std::set<std::vector<std::vector<int>>> seen;
@@ -604,19 +605,19 @@ TEST(SolutionCount, VerdictsMatchBruteForce) {
     std::string letters;
   };
   std::vector<Case> cases = {
-      {{"sOX", "sXc"}, "sc"},
-      {{"sOX", "sXc", "Os+1"}, "sc1"},
-      {{"aXc", "OXc"}, "ac"},
-      {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "a"},
-      {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "ab"},
-      {{"aXc", "bXc", "Ob+1", "Oa+2", "Oc+3"}, "ac"},
-      {{"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sac"},
-      {{"sOd", "aXc", "bXc", "db+1", "da+2", "Oc+3"}, "sa"},
-      {{"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sac"},
-      {{"sOd", "aXc", "bXc", "db+1", "Oc+3"}, "sb"},
-      {{"aOb", "bXc", "cbd", "aXd"}, "ab"},
-      {{"aOb", "bXc", "cbd", "aXd"}, "a"},
-      {{"OXa", "aXr", "Orb"}, "rb"},
+      {{"sOX.", "sXc."}, "sc"},
+      {{"sOX.", "sXc.", ".sO1"}, "sc1"},
+      {{"aXc.", "OXc."}, "ac"},
+      {{"aXc.", "bXc.", ".bO1", ".aO2", ".cO3"}, "a"},
+      {{"aXc.", "bXc.", ".bO1", ".aO2", ".cO3"}, "ab"},
+      {{"aXc.", "bXc.", ".bO1", ".aO2", ".cO3"}, "ac"},
+      {{"sOd.", "aXc.", "bXc.", ".bd1", ".ad2", ".cO3"}, "sac"},
+      {{"sOd.", "aXc.", "bXc.", ".bd1", ".ad2", ".cO3"}, "sa"},
+      {{"sOd.", "aXc.", "bXc.", ".bd1", ".cO3"}, "sac"},
+      {{"sOd.", "aXc.", "bXc.", ".bd1", ".cO3"}, "sb"},
+      {{"aOb.", "bXc.", "cbd.", "aXd."}, "ab"},
+      {{"aOb.", "bXc.", "cbd.", "aXd."}, "a"},
+      {{"OXa.", "aXr.", "Orb."}, "rb"},
   };
   std::mt19937 random(1222);
   while (cases.size() < 90) {
@@ -624,7 +625,7 @@ TEST(SolutionCount, VerdictsMatchBruteForce) {
     int N = std::min(8, M + 2 + static_cast<int>(random() % 2));
     std::vector<std::string> columns = randomMechanisms(random, M, N);
     std::set<char> used;
-    for (auto& c : columns) used.insert(c.begin(), c.end());
+    for (auto& c : columns) used.insert(c.begin(), c.begin() + 3);
     if (static_cast<int>(columns.size()) != M || static_cast<int>(used.size()) != N ||
         !used.count('O') || !used.count('X'))
       continue;
@@ -636,7 +637,7 @@ TEST(SolutionCount, VerdictsMatchBruteForce) {
   int compared = 0, passCompared = 0;
   int seen[3] = {0, 0, 0}, seenThrough[3] = {0, 0, 0};
   for (const Case& c : cases) {
-    SchemeTopology t = makeTopology(c.columns);
+    SchemeTopology t = topologyOf(columnsOf(c.columns));
     if (t.dof < 2 || t.dof > 5) continue;
     PlanarityWork work;
     if (preparePlanarity(t, c.letters, work) != PlanarityVerdict::NonPlanar) continue;

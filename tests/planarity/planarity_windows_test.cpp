@@ -9,7 +9,7 @@
 #include "planarity_fixtures.h"
 #include "screen/screen.h"
 
-using planarity_test::makeTopology;
+using test_support::topologyOf;
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(PlanarityWindows, VerdictWindowOverTheProgressWindowThenTheScreenComesBack)
   Screen s("key Enter\n");
   screen::drawHLine(*s.p, 3, 300, 320, 600);  // something under the windows
   auto before = s.pixels();
-  SchemeTopology t = makeTopology({"sOX", "sXc"});
+  SchemeTopology t = topologyOf({"sOX.", "sXc."});
   auto members = t.mechanismElements;
   PlanarityResult r = runPlanarityAnalysis(*s.p, t, "sc", s.blockA, s.blockB);
   EXPECT_EQ(r.verdict, PlanarityVerdict::Coaxial);
@@ -60,7 +60,7 @@ TEST(PlanarityWindows, VerdictWindowOverTheProgressWindowThenTheScreenComesBack)
 
 TEST(PlanarityWindows, RefusedSchemeShowsItsWindowWithoutProgress) {
   Screen s("key Enter\n");
-  SchemeTopology t = makeTopology({"OXa"});
+  SchemeTopology t = topologyOf({"OXa."});
   auto before = s.pixels();
   PlanarityResult r = runPlanarityAnalysis(*s.p, t, "", s.blockA, s.blockB);
   EXPECT_EQ(r.verdict, PlanarityVerdict::Serial);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "support/scratch_directory.h"
 
 using namespace platform;
 
@@ -14,17 +15,8 @@ namespace {
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = (std::filesystem::temp_directory_path() /
-            ("vesk_platform_files_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-               .string() +
-           "/";
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  test_support::ScratchDirectory scratch_{"vesk_platform_files"};
+  const std::string dir_ = scratch_.prefix();
 };
 
 TEST_F(Files, RecordFileReadsWholeRecordsOnly) {

@@ -14,6 +14,7 @@
 
 #include "common/cp866.h"
 #include "platform/platform.h"
+#include "support/scratch_directory.h"
 
 using namespace platform;
 using namespace cp866::literals;
@@ -460,9 +461,8 @@ TEST(Script, CreatePlatformReportsAMissingScript) {
 }
 
 TEST(Script, CommandLineRunWritesTraceAndSnapshots) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("vesk_platform_run_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchDirectory scratch("vesk_platform_run");
+  const std::filesystem::path& dir = scratch.path();
   Options o;
   o.scriptPath = (dir / "run.txt").string();
   o.snapshotDir = dir.string();
@@ -485,13 +485,11 @@ TEST(Script, CommandLineRunWritesTraceAndSnapshots) {
   std::fclose(t);
   EXPECT_EQ(std::string(buf, n), "event move 3 4\nsnap one\nevent close\n");
   EXPECT_TRUE(std::filesystem::exists(dir / "one.png"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Script, MouseNoneMakesAPlatformWithoutAMouse) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("vesk_platform_nomouse_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchDirectory scratch("vesk_platform_nomouse");
+  const std::filesystem::path& dir = scratch.path();
   Options o;
   o.scriptPath = (dir / "run.txt").string();
   o.snapshotDir = dir.string();
@@ -512,7 +510,6 @@ TEST(Script, MouseNoneMakesAPlatformWithoutAMouse) {
   unsetenv("VESK_MOUSE");
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  std::filesystem::remove_all(dir);
 }
 
 // ---- trace --------------------------------------------------------------------------
@@ -547,9 +544,8 @@ TEST(Trace, LineFormats) {
 // ---- snapshots -----------------------------------------------------------------------
 
 TEST(Snapshot, PngOfTheScreenWithoutThePointer) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("vesk_platform_snap_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchDirectory scratch("vesk_platform_snap");
+  const std::filesystem::path& dir = scratch.path();
   Scripted s("snap picture\n", dir.string());
   s->setVideoMode(VIDEO_MODE_GRAPHICS);
   s->setDacColour(63, 63, 50, 5);
@@ -582,7 +578,6 @@ TEST(Snapshot, PngOfTheScreenWithoutThePointer) {
   EXPECT_EQ(rgbAt(101, 102), 0x000000u);  // where the pointer is
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Snapshot, FrameCarriesThePointerOnlyWhenShown) {

@@ -12,11 +12,13 @@
 #include <string>
 
 #include "common/cp866.h"
-#include "grid_cells.h"
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
+#include "support/scheme_fixture.h"
+#include "support/scratch_directory.h"
 
 using namespace cp866::literals;
+using test_support::setSlot;
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,26 +26,16 @@ namespace {
 class WorkDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vesk_scheme_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "DATA");
     fs::create_directories(root_ / "RESULTS");
     wd_ = root_.string() + "/";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-  }
+  std::string slurp(const fs::path& p) { return test_support::readFile(p); }
+  void spit(const fs::path& p, const std::string& bytes) { test_support::writeFile(p, bytes); }
 
-  fs::path root_;
+  test_support::ScratchDirectory scratch_{"vesk_scheme_files"};
+  fs::path root_ = scratch_.path();
   std::string wd_;
 };
 

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "common/cp866.h"
-#include "grid_cells.h"
 #include "scheme/scheme_model.h"
+#include "support/scheme_fixture.h"
 
 using namespace cp866::literals;
+using test_support::setSlot;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "shell/program.h"
 #include "shell/state.h"
 #include "support/screen_reader.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 using namespace cp866::literals;
@@ -48,17 +49,12 @@ class ShellRun : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("vesk_shell_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "nested" / "work");
     fs::current_path(dir_ / "nested" / "work");
     unsetenv("VESK_XMS_KB");
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
     unsetenv("VESK_XMS_KB");
   }
 
@@ -70,7 +66,8 @@ class ShellRun : public ::testing::Test {
   }
   fs::path work() const { return dir_ / "nested" / "work"; }
 
-  fs::path old_, dir_;
+  test_support::ScratchDirectory scratch_{"vesk_shell"};
+  fs::path old_, dir_ = scratch_.path();
   test_support::TestScreen screen_;
   std::unique_ptr<VeskState> state_;
 };

@@ -1,44 +1,20 @@
 // Programs run through /bin/sh for the tests of the batch front ends.
 #include "command_run.h"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/files.h"
+#include "support/scratch_directory.h"
 
 namespace test_support {
 
-namespace {
-
-std::string scratchPath() {
-  std::string d = testing::TempDir();
-  d.append("vesk_run_").append(std::to_string(::getpid())).append("/");
-  return d;
-}
-
-class RemoveScratchDirectory : public testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchPath(), ignored);
-  }
-};
-
-const testing::Environment* const kCleanUp = testing::AddGlobalTestEnvironment(new RemoveScratchDirectory);
-
-}  // namespace
-
 const std::string& scratchDirectory() {
-  static const std::string dir = [] {
-    std::string d = scratchPath();
-    platform::makeDirectory(d);
-    return d;
-  }();
-  return dir;
+  static const ScratchDirectory dir("vesk_run");
+  static const std::string prefix = dir.prefix();
+  return prefix;
 }
 
 std::string shellQuoted(const std::string& s) {

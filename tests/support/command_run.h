@@ -13,8 +13,8 @@ struct CommandRun {
   std::string err;
 };
 
-// A directory of its own for this test process, made on first use and removed with
-// everything in it when the tests are done.
+// One scratch directory (support/scratch_directory.h) for this whole test process, made
+// on first use and removed at its end; ends with '/'.
 const std::string& scratchDirectory();
 
 // s as one word for /bin/sh, whatever it holds.

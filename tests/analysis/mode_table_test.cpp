@@ -21,7 +21,7 @@ EngagedSet set(std::initializer_list<std::int16_t> elements) {
 }
 
 // Sun O, ring a, carrier X, k = -2: braking a gives the ratio 3.
-Scheme singleSet() { return makeScheme({planetary(1, 'O', 'a', 'X', -2.0f)}); }
+Scheme singleSet() { return schemeOf({"OaX."}); }
 
 ModeJudgement judge(const Scheme& s, std::initializer_list<char> letters, bool screen = false) {
   EngagedSet e{};
@@ -160,7 +160,7 @@ TEST(ModeValidity, TheFourVerdicts) {
   EXPECT_EQ(first.verdict, ModeVerdict::Ratio);
   EXPECT_FLOAT_EQ(first.ratio, 2.5f);
   // A mechanism held on all three members fixes nothing about O and X.
-  const Scheme apart = makeScheme({planetary(1, 'O', 'a', 'X', -2.0f), planetary(2, 'b', 'c', 'd', -2.0f)});
+  const Scheme apart = schemeOf({"OaX.", "bcd."});
   EXPECT_EQ(judge(apart, {'b', 'c', 'd'}).verdict, ModeVerdict::Undetermined);
 }
 
@@ -169,8 +169,7 @@ TEST(ElementList, DefaultTextAndReading) {
   EXPECT_EQ(defaultElementListText(simpson.topology), " s a b C1 C2 ");
 
   // Links A, B, C and a clutch D.
-  const Scheme s = makeScheme({planetary(1, 'O', 'A', 'X', -2.0f), planetary(2, 'A', 'B', 'C', -2.0f),
-                               clutch(3, 'B', 'C', 'D')});
+  const Scheme s = schemeOf({"OAX.", "ABC.", ".CBD"});
   ElementList l = parseElementList(s.topology, "A B CD");
   ASSERT_EQ(l.fault, ElementListFault::None);
   EXPECT_EQ(l.letters, "ABD");

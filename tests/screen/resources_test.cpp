@@ -13,6 +13,7 @@
 #include "screen/resources.h"
 #include "screen/screen.h"
 #include "support/screen_reader.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 using namespace resources;
@@ -48,8 +49,8 @@ TEST(ResourceFile, SizeAndCheck) {
   EXPECT_EQ(fs::file_size(kResources), static_cast<std::uintmax_t>(RESOURCE_FILE_BYTES));
   EXPECT_EQ(checkResourceFile(kResources), "");
 
-  const fs::path dir = fs::temp_directory_path() / "vesk_resources_check";
-  fs::create_directories(dir);
+  const test_support::ScratchDirectory scratch("vesk_resources_check");
+  const fs::path& dir = scratch.path();
   const std::string missing = (dir / "none.res").string();
   EXPECT_NE(checkResourceFile(missing).find(missing), std::string::npos);
   const std::string shortFile = (dir / "short.res").string();
@@ -60,7 +61,6 @@ TEST(ResourceFile, SizeAndCheck) {
   const std::string message = checkResourceFile(shortFile);
   EXPECT_NE(message.find(shortFile), std::string::npos);
   EXPECT_NE(message.find("shorter"), std::string::npos);
-  fs::remove_all(dir);
 }
 
 // Every strip of every topic holds paper where nothing is written, and the topics
@@ -178,8 +178,8 @@ namespace {
 // The generator stops the build, naming the file, when a page text does not fit its
 // strips or has a character the code page lacks.
 TEST(ResourceGenerator, RefusesPagesThatDoNotFit) {
-  const fs::path dir = fs::temp_directory_path() / ("vesk_resgen_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test_support::ScratchDirectory scratch("vesk_resgen");
+  const fs::path& dir = scratch.path();
   for (const char* name : {"about.txt", "scheme.txt", "study.txt", "ratios.txt", "block.txt"})
     std::ofstream(dir / name) << "# Страница\n\nТекст.\n";
   auto runTool = [&]() {
@@ -207,7 +207,6 @@ TEST(ResourceGenerator, RefusesPagesThatDoNotFit) {
   auto [bad, badMessage] = runTool();
   EXPECT_NE(bad, 0);
   EXPECT_NE(badMessage.find("study.txt:1"), std::string::npos) << badMessage;
-  fs::remove_all(dir);
 }
 
 }  // namespace

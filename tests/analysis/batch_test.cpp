@@ -33,7 +33,7 @@ std::string writeScheme(const Scheme& s, const std::string& name, SchemeFileForm
 }
 
 std::string schemeWithSlot1(float k, float efficiency) {
-  Scheme s = makeScheme({planetary(1, 'O', 'a', 'X', k, efficiency)});
+  Scheme s = schemeOf({{"OaX.", k, efficiency}});
   return writeScheme(s, "one.dat");
 }
 
@@ -122,7 +122,7 @@ TEST(ReportCommand, TooManyModes) {
 
 TEST(ReportCommand, NoModeAtAll) {
   // The listed elements hold a set that does not touch the input or the output.
-  const Scheme apart = makeScheme({planetary(1, 'O', 'a', 'X', -2.0f), planetary(2, 'b', 'c', 'd', -2.0f)});
+  const Scheme apart = schemeOf({"OaX.", "bcd."});
   const CommandRun r = vesk(quote(writeScheme(apart, "apart.dat")) + " --elements 'b c d'");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "Не выделено ни одного режима работы\n");

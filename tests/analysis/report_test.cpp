@@ -31,7 +31,7 @@ const std::string& mainRow(const Study& s, int i) { return s.raw[static_cast<std
 }  // namespace
 
 TEST(ResultReport, OneSetColumnForColumn) {
-  Study s = studyOfSets(makeScheme({planetary(1, 'O', 'a', 'X', -2.0f, 0.97f)}), {{'a'}});
+  Study s = studyOfSets(schemeOf({"OaX."}), {{'a'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   const auto& L = s.lines;
   ASSERT_GE(L.size(), 20u);
@@ -84,7 +84,7 @@ TEST(ResultReport, RatioStepsAndParkingRow) {
   EXPECT_EQ(cols(mainRow(s, 4), 14, 20), "       ");  // the last row
 
   // Two reverse ratios: the step is the larger magnitude over the smaller.
-  Study r = studyOfSets(makeScheme({planetary(1, 'O', 'X', 'a', -2.0f), planetary(2, 'O', 'X', 'b', -4.0f)}),
+  Study r = studyOfSets(schemeOf({"OXa.", {"OXb.", -4.0f}}),
                      {{'b'}, {'a'}});
   ASSERT_EQ(r.outcome, AnalysisOutcome::Done);
   EXPECT_EQ(cols(mainRow(r, 1), 5, 12), "  -2.000");
@@ -96,9 +96,7 @@ TEST(ResultReport, RatioStepsAndParkingRow) {
 
 TEST(ResultReport, SpeedTablesAtNineAndTenElements) {
   // Lepelletier without clutch E: 9 elements, the wide table alone.
-  const Scheme nine = makeScheme({planetary(1, 'h', 'O', 'm', -1.8f), planetary(2, 'b', 'X', 'c', -2.1f),
-                                  planetary(3, 's', 'X', 'c', 2.7f), clutch(4, 'm', 's', '1'),
-                                  clutch(5, 'm', 'b', '2')});
+  const Scheme nine = schemeOf({{"hOm.", -1.8f}, {"bXc.", -2.1f}, {"sXc.", 2.7f}, ".sm1", ".bm2"});
   ASSERT_EQ(nine.topology.elementCount, 9);
   Study s9 = studyOfSets(nine, {{'h', 'c', '1'}});
   ASSERT_EQ(s9.outcome, AnalysisOutcome::Done);
@@ -121,9 +119,7 @@ TEST(ResultReport, SpeedTablesAtNineAndTenElements) {
 }
 
 TEST(ResultReport, FivePlanetarySetsMakeASecondGearTable) {
-  const Scheme five = makeScheme({planetary(1, 'O', 'a', 'b', -2.0f), planetary(2, 'b', 'a', 'c', -2.0f),
-                                  planetary(3, 'c', 'a', 'd', -2.0f), planetary(4, 'd', 'a', 'e', -2.0f),
-                                  planetary(5, 'e', 'a', 'X', -3.0f)});
+  const Scheme five = schemeOf({"Oab.", "bac.", "cad.", "dae.", {"eaX.", -3.0f}});
   ASSERT_EQ(five.topology.dof, 2);
   Study s = studyOfSets(five, {{'a'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
@@ -181,7 +177,7 @@ Study crafted(const Scheme& scheme, int modes, int length, std::initializer_list
 }  // namespace
 
 TEST(ResultReport, LongExpressionInPiecesOf72) {
-  Study s = crafted(makeScheme({planetary(1, 'O', 'a', 'X', -2.0f)}), 1, 150, {'a'});
+  Study s = crafted(schemeOf({"OaX."}), 1, 150, {'a'});
   EXPECT_EQ(s.report.analysis.handle, 0);  // released by the report
   const int top = find(s, "│ N│ Выражения");
   ASSERT_GT(top, 0);
@@ -199,9 +195,7 @@ TEST(ResultReport, LongExpressionInPiecesOf72) {
 TEST(ResultReport, AReportPastTheBlockIsCutAndSaysSo) {
   // Ten links and five sets: every table at its largest, 25 modes of 490-character texts
   // would need 346 lines.
-  const Scheme big = makeScheme({planetary(1, 'O', 'a', 'b', -2.0f), planetary(2, 'b', 'c', 'd', -2.0f),
-                                 planetary(3, 'd', 'e', 'f', -2.0f), planetary(4, 'f', 'g', 'X', -2.0f),
-                                 planetary(5, 'X', 'h', 'a', -2.0f)});
+  const Scheme big = schemeOf({"Oab.", "bcd.", "def.", "fgX.", "Xha."});
   ASSERT_EQ(big.topology.elementCount, 10);
   Study s = crafted(big, 25, 490, {'c', 'e', 'g', 'h'});
   EXPECT_TRUE(s.report.cut);
@@ -220,8 +214,7 @@ TEST(ResultReport, UndefinedRatioLeavesSpeedAndTorqueCellsBlank) {
   // Simpson turned round (input and output exchanged) with k = 3 and -2: clutch 1 and the
   // held carrier b give the ratio k1 / (k1 + k2 - 1), whose denominator is exactly 0;
   // the reverse gear becomes 1 / k2.
-  const Scheme turned = makeScheme({planetary(1, 's', 'a', 'O', 3.0f), planetary(2, 's', 'O', 'b', -2.0f),
-                                    clutch(3, 'X', 'a', '1'), clutch(4, 'X', 's', '2')});
+  const Scheme turned = schemeOf({{"saO.", 3.0f}, "sOb.", ".aX1", ".sX2"});
   Study s = studyOfSets(turned, {{'b', '1'}, {'1', '2'}, {'b', '2'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   // 1.0, -0.5 (reverse), undefined last; no step from -0.5 to the undefined ratio.

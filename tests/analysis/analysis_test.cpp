@@ -13,7 +13,7 @@ using namespace study_test;
 using namespace cp866::literals;
 
 TEST(ModeAnalysis, SunDrivingRingHeldCarrierDriven) {
-  Study s = studyOfSets(makeScheme({planetary(1, 'O', 'a', 'X', -2.0f, 0.97f)}), {{'a'}});
+  Study s = studyOfSets(schemeOf({"OaX."}), {{'a'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   const auto& r = s.results;
   ASSERT_EQ(r.analysedModeCount, 1);
@@ -25,7 +25,7 @@ TEST(ModeAnalysis, SunDrivingRingHeldCarrierDriven) {
 }
 
 TEST(ModeAnalysis, CarrierDrivingDividesKByTheEfficiency) {
-  Study s = studyOfSets(makeScheme({planetary(1, 'X', 'a', 'O', -2.0f, 0.97f)}), {{'a'}});
+  Study s = studyOfSets(schemeOf({"XaO."}), {{'a'}});
   ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
   const auto& r = s.results;
   EXPECT_FLOAT_EQ(r.modeRatio[1], 1.0f / 3.0f);

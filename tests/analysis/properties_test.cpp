@@ -21,7 +21,7 @@ struct Case {
   Scheme (*make)();
 };
 
-Scheme simpleSet() { return makeScheme({planetary(1, 'O', 'a', 'X', -2.0f)}); }
+Scheme simpleSet() { return schemeOf({"OaX."}); }
 
 const Case kCases[] = {
     {"single set", simpleSet},
@@ -128,18 +128,15 @@ TEST(StudyProperties, SlotOrderAndLetterNamesDoNotChangeTheRatios) {
   // The Lepelletier set moved to other slots in another order, then with other letters.
   const auto base = ratiosOf(lepelletierSixSpeed());
   EXPECT_GE(base.size(), 7u);
-  const Scheme moved = makeScheme({clutch(1, 'O', 'c', '3'), planetary(3, 's', 'X', 'c', 2.7f, 0.96f),
-                                   clutch(4, 'm', 'b', '2'), planetary(5, 'b', 'X', 'c', -2.1f),
-                                   clutch(7, 'm', 's', '1'), planetary(8, 'h', 'O', 'm', -1.8f)});
+  const Scheme moved = schemeOf({".cO3", "....", {"sXc.", 2.7f, 0.96f}, ".bm2", {"bXc.", -2.1f}, "....",
+                                 ".sm1", {"hOm.", -1.8f}});
   expectSameRatios(base, ratiosOf(moved));
-  const Scheme renamed = makeScheme({planetary(1, 'q', 'O', 'r', -1.8f), planetary(2, 'u', 'X', 'v', -2.1f),
-                                     planetary(3, 'w', 'X', 'v', 2.7f, 0.96f), clutch(4, 'r', 'w', '7'),
-                                     clutch(5, 'r', 'u', 'K'), clutch(6, 'O', 'v', 'Z')});
+  const Scheme renamed =
+      schemeOf({{"qOr.", -1.8f}, {"uXv.", -2.1f}, {"wXv.", 2.7f, 0.96f}, ".wr7", ".urK", ".vOZ"});
   expectSameRatios(base, ratiosOf(renamed));
 
   const auto simpson = ratiosOf(simpsonThreeSpeed());
-  const Scheme swapped = makeScheme({clutch(2, 'O', 'n', '9'), planetary(4, 'n', 'X', 'p', -2.0f),
-                                     clutch(6, 'O', 'd', '8'), planetary(7, 'n', 'd', 'X', -2.0f)});
+  const Scheme swapped = schemeOf({"....", ".nO9", "....", "nXp.", "....", ".dO8", "ndX."});
   expectSameRatios(simpson, ratiosOf(swapped));
 }
 

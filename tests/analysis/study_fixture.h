@@ -1,5 +1,5 @@
-// Schemes for the study tests, built the way the scheme screen builds them: grid cells,
-// k and efficiency per slot, then the derivation and the hand-over to the study.
+// Real gear sets and the study of a scheme as the batch front end runs it, for the
+// analysis tests and benchmarks.
 #pragma once
 
 #include <initializer_list>
@@ -11,36 +11,14 @@
 #include "analysis/result_report.h"
 #include "platform/platform.h"
 #include "scheme/scheme_model.h"
+#include "support/scheme_fixture.h"
 
 namespace study_test {
 
-// One slot: a planetary mechanism (first = I link, second = II link, carrier) or, with a
-// clutch letter, a clutch mechanism (carrier = its I link, second = its II link).
-struct Slot {
-  int slot;
-  char first;
-  char second;
-  char carrier;
-  char clutch;
-  float k;
-  float efficiency;
-};
-
-inline Slot planetary(int slot, char first, char second, char carrier, float k, float eta = 0.97f) {
-  return {slot, first, second, carrier, BLANK, k, eta};
-}
-inline Slot clutch(int slot, char link1, char link2, char letter) {
-  return {slot, BLANK, link2, link1, letter, 1.0f, 0.0f};
-}
-
-struct Scheme {
-  SchemeEntry entry = initialSchemeEntry();
-  SchemeTopology topology = initialSchemeTopology();
-  std::int16_t element(char letter) const { return findElement(topology, letter); }
-};
-
-Scheme makeScheme(std::initializer_list<Slot> slots);
-Scheme makeScheme(const std::vector<Slot>& slots);
+// Schemes are written in the grid notation of support/scheme_fixture.h.
+using test_support::GridSlot;
+using test_support::Scheme;
+using test_support::schemeOf;
 
 // Real gear sets.
 Scheme simpsonThreeSpeed();     // 2 sets, 2 clutches: dof 3

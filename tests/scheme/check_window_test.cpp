@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "scheme_fixture.h"
 #include "screen/draw.h"
+#include "support/scheme_fixture.h"
 #include "support/screen_reader.h"
+
+using namespace test_support;
 
 namespace {
 
@@ -19,7 +21,7 @@ TEST(CheckWindow, FaultWindowWaitsAndRestores) {
   screen::fillRoundedBox(*s, 150, 470, 200, 600, 10, 3);
   const auto before = capture(*s, 0, 0, 640, 480);
   pushKey(*s, 0x1C, 13);
-  SchemeEntry entry = gridOf({{'a', 'b', 'c', ' ', -2.0f}});
+  SchemeEntry entry = gridOf({{"abc.", -2.0f}});
   SchemeTopology t = initialSchemeTopology();
   EXPECT_EQ(checkScheme(*s, entry, t), FAULT_INPUT_OUTPUT);
   EXPECT_EQ(test_support::difference(before, capture(*s, 0, 0, 640, 480)), "");
@@ -33,8 +35,8 @@ TEST(CheckWindow, FaultWindowWaitsAndRestores) {
 TEST(CheckWindow, FaultSixIsWider) {
   auto s = headless();
   pushKey(*s, 0x1C, 13);
-  SchemeEntry entry = gridOf({{'O', 'a', 'X', ' ', -2.0f}, {'a', 'b', 'X', ' ', -2.0f},
-                              {' ', 'O', 'b', 'a', 0.0f}});
+  SchemeEntry entry = gridOf({{"OaX.", -2.0f}, {"abX.", -2.0f},
+                              {".Oba", 0.0f}});
   SchemeTopology t = initialSchemeTopology();
   EXPECT_EQ(checkScheme(*s, entry, t), FAULT_CLUTCH_IS_LINK);
   EXPECT_EQ(s.traceWith("drawText13 x=36 y=20").size(), 1u);
@@ -45,7 +47,7 @@ TEST(CheckWindow, EfficiencyWindowsOnePerMechanism) {
   auto s = headless();
   pushKey(*s, 0x1C, 13);
   pushKey(*s, 0x1C, 13);
-  SchemeEntry entry = gridOf({{'O', 'a', 'b', ' ', -2.0f, 0.0f}, {'b', 'c', 'X', ' ', 2.0f, 2.0f}});
+  SchemeEntry entry = gridOf({{"Oab.", -2.0f, 0.0f}, {"bcX.", 2.0f, 2.0f}});
   SchemeTopology t = initialSchemeTopology();
   int shown = 0;
   auto count = [](void* context, std::int16_t) { ++*static_cast<int*>(context); };
