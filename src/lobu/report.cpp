@@ -2,6 +2,8 @@
 // always printed them (the first column of each line is the old line control blank).
 #include "lobu/report.h"
 
+#include <algorithm>
+
 #include "common/cp866.h"
 #include "common/numfmt.h"
 
@@ -99,16 +101,16 @@ Lines reportTableHeader() {
 
 std::string planetCountField(const ToothVariant& v) {
   const int n = v.lamCount;
-  // Fewer counts stand further right; five, which the table was not drawn for, use the
-  // same pattern with no blank left.
-  std::string field = blanks(n >= 1 && n <= 5 ? 5 - n : 0);
+  std::string counts;
   for (int j = 1; j <= n; ++j) {
-    if (j > 1) field += ',';
-    field += formatInt(v.LAM[j], 1);
+    if (j > 1) counts += ',';
+    counts += std::to_string(v.LAM[j]);  // in full, however many digits
   }
-  if (n == 1) field += blanks(2);
-  if (n == 2) field += blanks(1);
-  return field;
+  // Up to four one-digit counts keep the table's seven columns, fewer standing further
+  // right. Longer lists widen the field, with one blank at least between them and E14.
+  const int after = n == 1 ? 2 : n == 2 ? 1 : 0;
+  const int before = std::max(1, 7 - static_cast<int>(counts.size()) - after);
+  return blanks(before) + counts + blanks(after);
 }
 
 Lines reportVariant(const ToothVariant& v) {

@@ -5,7 +5,11 @@
 // rejects it too.
 #include "lobu/search.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "common/cp866.h"
 #include "common/numfmt.h"
@@ -57,9 +61,75 @@ float ringTeethLimit(const DesignData& d, const Prepared& p) {
   return (p.r2max - (d.HA + d.CF) * d.M) * 2.0f / d.M;
 }
 
+// The largest planet tooth number that can still give a variant, from the planet
+// spacing alone. A stored variant has its ring root circle inside r2max, so
+// aw + ra4 < r2max; its planets are at least DELTA apart at the first planet count,
+// nw >= 3, so DELTA <= 2 aw sin(pi/nw) - 2 ra4 <= sqrt(3) aw - 2 ra4
+// < sqrt(3) r2max - (2 + sqrt(3)) ra4; and the planet tip circle lies outside its base
+// circle (the c4 check), so ra4 >= M z4 cos(alpha) / 2. The coefficients below are
+// rounded the safe way and the margin covers single-precision rounding many times over,
+// so a planet above the bound fails the spacing or the ring size on every shift.
+// Leaving such planets out changes nothing that is stored: a candidate that stores
+// nothing only decides whether the larger planets of its sun are tried, and those are
+// above the bound too. Without a positive module there is no bound.
+int planetBound(const DesignData& d, const Prepared& p) {
+  if (!(d.M > 0.0f) || !(p.cosA > 0.0f)) return std::numeric_limits<int>::max();
+  const double r2max = p.r2max;
+  const double margin = 1.0e-3 * (1.0 + r2max);
+  const double perTooth = 3.7320 * 0.9999 * static_cast<double>(d.M) * p.cosA / 2.0;
+  const double room = 1.7322 * r2max + margin - static_cast<double>(d.DELTA);
+  if (room < 0.0) return -1;
+  const double z4 = std::floor(room / perTooth);
+  return z4 >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                     : static_cast<int>(z4);
+}
+
 struct Triple {
   int z1 = 0, z2 = 0, z4 = 0;
   bool operator==(const Triple&) const = default;
+};
+
+// One shift of the sun that passes the sun-planet checks: what the planet counts and the
+// stored variant need of it.
+struct ShiftPass {
+  float x1, x4, rf1, rf4, alw, aw, ra1, ra4, aa4, e14;
+};
+
+// The shift loop of one sun and planet. Nothing in it depends on the ring: every ring
+// tooth number that tries this pair walks the same shifts and sees the same passes, and
+// only the planet counts differ. So the passes found are kept, in the order tried, with
+// the point where the loop goes on and how it ends once no further shift passes.
+struct ShiftRun {
+  std::vector<ShiftPass> passes;
+  float nextX1 = 0.0f;
+  bool ended = false;
+  Next end = Next::Z4;
+};
+
+// The shift runs of the pairs tried so far, for as long as they fit the budget; past it
+// they are dropped and found again, which gives the same values.
+class ShiftCache {
+ public:
+  ShiftRun& runFor(int z1, int z4, float startX1) {
+    if (size_ > BUDGET) {
+      runs_.clear();
+      size_ = 0;
+    }
+    const auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(z1)) << 32) |
+                     static_cast<std::uint32_t>(z4);
+    auto [it, fresh] = runs_.try_emplace(key);
+    if (fresh) {
+      it->second.nextX1 = startX1;
+      ++size_;
+    }
+    return it->second;
+  }
+  void grew() { ++size_; }
+
+ private:
+  static constexpr std::size_t BUDGET = 1u << 20;  // runs and passes, some 40 MB at most
+  std::unordered_map<std::uint64_t, ShiftRun> runs_;
+  std::size_t size_ = 0;
 };
 
 struct SearchState {
@@ -67,24 +137,27 @@ struct SearchState {
   const Prepared& p;
   SearchOutcome& out;
   std::optional<Triple> lastStored;
+  ShiftCache* cache;  // none in the plain search
 };
 
-// Steps D and E for one (z2, z1, z4): the shift loop and the planet counts.
-Next tryCandidate(SearchState& st, int z2, int z1, int z4, float ka) {
-  const DesignData& d = st.d;
-  const Prepared& p = st.p;
-  const float fz1 = static_cast<float>(z1), fz2 = static_cast<float>(z2), fz4 = static_cast<float>(z4);
-  const float rout = d.M * (fz1 + 2.0f * fz4 + 2.0f * d.HA + d.CF) / 2.0f;
-  float x1 = (p.r2max - rout) / p.c;
-
-  for (;; x1 = x1 - SHIFT_STEP) {
+// Step D from run.nextX1 on, until a shift passes (true) or the loop ends (false, with
+// run.end telling where the search goes next).
+bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4, ShiftRun& run) {
+  for (float x1 = run.nextX1;; x1 = x1 - SHIFT_STEP) {
     // A shift too large for the step to change it could never reach zero.
-    if (x1 - SHIFT_STEP == x1) return Next::Z1;
+    if (x1 - SHIFT_STEP == x1 || x1 < 0.0f) {
+      run.ended = true;
+      run.end = Next::Z1;
+      return false;
+    }
     const float x4 = d.AKX * x1;
-    if (x1 < 0.0f) return Next::Z1;
     const float rf1 = d.M * fz1 / 2.0f - (d.HA + d.CF - x1) * d.M;
     const float rf4 = d.M * fz4 / 2.0f - (d.HA + d.CF - x4) * d.M;
-    if (rf1 < p.r1min || rf4 < p.r4min) return Next::Z4;
+    if (rf1 < p.r1min || rf4 < p.r4min) {
+      run.ended = true;
+      run.end = Next::Z4;
+      return false;
+    }
 
     const std::optional<float> alw = workingPressureAngle(fz1, fz4, x1, x4, p.tanA, p.invA);
     if (!alw || !(std::cos(*alw) > 0.0f)) continue;
@@ -94,102 +167,130 @@ Next tryCandidate(SearchState& st, int z2, int z1, int z4, float ka) {
     const float ra1 = d.M * fz1 / 2.0f + (d.HA + x1 - dy) * d.M;
     const float ra4 = d.M * fz4 / 2.0f + (d.HA + x4 - dy) * d.M;
     const float c1 = d.M * fz1 * p.cosA / (2.0f * ra1);
-    if (!(c1 > 0.0f && c1 <= COS_LIMIT)) return Next::Z4;
-    const float aa1 = std::acos(c1);
     const float c4 = d.M * fz4 * p.cosA / (2.0f * ra4);
-    if (!(c4 > 0.0f && c4 <= COS_LIMIT)) return Next::Z4;
+    if (!(c1 > 0.0f && c1 <= COS_LIMIT) || !(c4 > 0.0f && c4 <= COS_LIMIT)) {
+      run.ended = true;
+      run.end = Next::Z4;
+      return false;
+    }
+    const float aa1 = std::acos(c1);
     const float aa4 = std::acos(c4);
     const float sa1 = 2.0f * ra1 * ((PI / 2.0f + 2.0f * x1 * p.tanA) / fz1 + p.invA - inv(aa1));
     const float sa4 = 2.0f * ra4 * ((PI / 2.0f + 2.0f * x4 * p.tanA) / fz4 + p.invA - inv(aa4));
     const float e14 = (fz1 * std::tan(aa1) - (fz1 + fz4) * std::tan(*alw) + fz4 * std::tan(aa4)) / (2.0f * PI);
-    const float dk = (ka - p.k) * 100.0f / p.k;
     if (!(sa1 >= p.smin) || !(sa4 >= p.smin) || !(e14 >= d.EMIN)) continue;
 
-    // Planet counts. For one shift, everything below but the planet gap is the same for
-    // every count, so a stored triple only gathers further counts until the gap fails.
-    int j = 1;
-    int nw = 2;
-    bool retry = false;
-    while (!retry) {
-      nw = nw + 1;
-      if (nw > z1 + z2) return Next::Z4;  // past z1 + z2 no count can assemble
-      float v = static_cast<float>(z1 + z2) / static_cast<float>(nw) + 0.001f;
-      while (std::fabs(v - std::trunc(v)) >= 0.05f) {
-        nw = nw + 1;
-        v = static_cast<float>(z1 + z2) / static_cast<float>(nw) + 0.001f;
-      }
-      const float gap = 2.0f * aw * std::sin(PI / static_cast<float>(nw)) - 2.0f * ra4;
-      if (!(gap >= d.DELTA)) return Next::Z4;
-      const float a42 = d.M * (fz2 - fz4) / 2.0f;
-      const float c42 = a42 * p.cosA / aw;
-      if (!(c42 <= COS_LIMIT && c42 > -1.0f)) return Next::Z4;
-      const float alw42 = std::acos(c42);
-      const float xd = (inv(alw42) - p.invA) * (fz2 - fz4) / (2.0f * p.tanA);
-      const float x2 = xd + x4;
-      if (x2 > 3.0f) {
-        retry = true;
-        break;
-      }
-      if (!(x2 >= 0.0f)) return Next::Z4;
-      const float rf2 = aw + ra4 + 0.2f * d.M;
-      if (!(rf2 <= p.r2max)) {
-        retry = true;
-        break;
-      }
-      const float dy42 = xd - (aw - a42) / d.M;
-      const float k2 = x2 < 2.0f ? 0.25f - 0.125f * x2 : 0.0f;
-      const float ra2 = d.M * fz2 / 2.0f - (d.HA - x2 + dy42 - k2) * d.M;
-      // The ring's tip circle must lie outside its base circle, as the sun's and planet's do.
-      const float c2 = d.M * fz2 * p.cosA / (2.0f * ra2);
-      if (!(c2 > 0.0f && c2 <= COS_LIMIT)) return Next::Z4;
-      const float aa2 = std::acos(c2);
-      const float e42 = (fz4 * (std::tan(aa4) - std::tan(alw42)) - fz2 * (std::tan(aa2) - std::tan(alw42))) / (2.0f * PI);
-      if (!(e42 >= d.EMIN)) {
-        retry = true;
-        break;
-      }
+    run.passes.push_back(ShiftPass{x1, x4, rf1, rf4, *alw, aw, ra1, ra4, aa4, e14});
+    run.nextX1 = x1 - SHIFT_STEP;
+    return true;
+  }
+}
 
-      const Triple t{z1, z2, z4};
-      VariantTable& table = st.out.table;
-      if (st.lastStored && *st.lastStored == t) {
-        // Counts beyond the table's room are dropped; the first ones are kept.
-        if (j <= MAX_PLANET_COUNTS) {
-          ToothVariant& var = table.variants[table.count];
-          var.LAM[j] = static_cast<std::int16_t>(nw);
-          var.lamCount = static_cast<std::int16_t>(j);
-        }
-        j = j + 1;
-        continue;
+enum class Planets { Retry, Z4, Stop };
+
+// Step E for one passing shift: the ring mesh and the planet counts, storing the variant
+// or adding counts to the one just stored. Retry asks for the next shift.
+Planets tryPlanetCounts(SearchState& st, int z2, int z1, int z4, float ka, const ShiftPass& s) {
+  const DesignData& d = st.d;
+  const Prepared& p = st.p;
+  const float fz2 = static_cast<float>(z2), fz4 = static_cast<float>(z4);
+  // For one shift, everything below but the planet gap is the same for every count, so a
+  // stored triple only gathers further counts until the gap fails.
+  int j = 1;
+  int nw = 2;
+  for (;;) {
+    nw = nw + 1;
+    if (nw > z1 + z2) return Planets::Z4;  // past z1 + z2 no count can assemble
+    // Equal spacing: z1 + z2 divisible by the planet count, tested exactly.
+    while ((z1 + z2) % nw != 0) nw = nw + 1;
+    const float gap = 2.0f * s.aw * std::sin(PI / static_cast<float>(nw)) - 2.0f * s.ra4;
+    if (!(gap >= d.DELTA)) return Planets::Z4;
+    const float a42 = d.M * (fz2 - fz4) / 2.0f;
+    const float c42 = a42 * p.cosA / s.aw;
+    if (!(c42 <= COS_LIMIT && c42 > -1.0f)) return Planets::Z4;
+    const float alw42 = std::acos(c42);
+    const float xd = (inv(alw42) - p.invA) * (fz2 - fz4) / (2.0f * p.tanA);
+    const float x2 = xd + s.x4;
+    if (x2 > 3.0f) return Planets::Retry;
+    if (!(x2 >= 0.0f)) return Planets::Z4;
+    const float rf2 = s.aw + s.ra4 + 0.2f * d.M;
+    if (!(rf2 <= p.r2max)) return Planets::Retry;
+    const float dy42 = xd - (s.aw - a42) / d.M;
+    const float k2 = x2 < 2.0f ? 0.25f - 0.125f * x2 : 0.0f;
+    const float ra2 = d.M * fz2 / 2.0f - (d.HA - x2 + dy42 - k2) * d.M;
+    // The ring's tip circle must lie outside its base circle, as the sun's and planet's do.
+    const float c2 = d.M * fz2 * p.cosA / (2.0f * ra2);
+    if (!(c2 > 0.0f && c2 <= COS_LIMIT)) return Planets::Z4;
+    const float aa2 = std::acos(c2);
+    const float e42 =
+        (fz4 * (std::tan(s.aa4) - std::tan(alw42)) - fz2 * (std::tan(aa2) - std::tan(alw42))) / (2.0f * PI);
+    if (!(e42 >= d.EMIN)) return Planets::Retry;
+
+    const Triple t{z1, z2, z4};
+    VariantTable& table = st.out.table;
+    if (st.lastStored && *st.lastStored == t) {
+      // Counts beyond the table's room are dropped; the first ones are kept.
+      if (j <= MAX_PLANET_COUNTS) {
+        ToothVariant& var = table.variants[table.count];
+        var.LAM[j] = static_cast<std::int16_t>(nw);
+        var.lamCount = static_cast<std::int16_t>(j);
       }
-      st.lastStored = t;
-      if (table.count == MAX_VARIANTS) return Next::Stop;
-      table.count = static_cast<std::int16_t>(table.count + 1);
-      table.stored = true;
-      ToothVariant& var = table.variants[table.count];
-      var = ToothVariant{};
-      var.N = table.count;
-      var.Z1 = static_cast<std::int16_t>(z1);
-      var.Z4 = static_cast<std::int16_t>(z4);
-      var.Z2 = static_cast<std::int16_t>(z2);
-      var.DF1 = 2.0f * rf1;
-      var.DF4 = 2.0f * rf4;
-      var.DF2 = 2.0f * rf2;
-      var.K = -ka;
-      var.X1 = x1;
-      var.X4 = x4;
-      var.X2 = x2;
-      var.DA1 = 2.0f * ra1;
-      var.DA4 = 2.0f * ra4;
-      var.DA2 = 2.0f * ra2;
-      var.DK = dk;
-      var.E14 = e14;
-      var.E42 = e42;
-      var.ALW14 = *alw * 180.0f / PI;
-      var.AW = aw;
-      var.ALW2 = alw42 * 180.0f / PI;
-      var.LAM[1] = static_cast<std::int16_t>(nw);
-      var.lamCount = 1;
-      j = 2;
+      j = j + 1;
+      continue;
+    }
+    st.lastStored = t;
+    if (table.count == MAX_VARIANTS) return Planets::Stop;
+    table.count = static_cast<std::int16_t>(table.count + 1);
+    table.stored = true;
+    ToothVariant& var = table.variants[table.count];
+    var = ToothVariant{};
+    var.N = table.count;
+    var.Z1 = static_cast<std::int16_t>(z1);
+    var.Z4 = static_cast<std::int16_t>(z4);
+    var.Z2 = static_cast<std::int16_t>(z2);
+    var.DF1 = 2.0f * s.rf1;
+    var.DF4 = 2.0f * s.rf4;
+    var.DF2 = 2.0f * rf2;
+    var.K = -ka;
+    var.X1 = s.x1;
+    var.X4 = s.x4;
+    var.X2 = x2;
+    var.DA1 = 2.0f * s.ra1;
+    var.DA4 = 2.0f * s.ra4;
+    var.DA2 = 2.0f * ra2;
+    var.DK = (ka - p.k) * 100.0f / p.k;
+    var.E14 = s.e14;
+    var.E42 = e42;
+    var.ALW14 = s.alw * 180.0f / PI;
+    var.AW = s.aw;
+    var.ALW2 = alw42 * 180.0f / PI;
+    var.LAM[1] = static_cast<std::int16_t>(nw);
+    var.lamCount = 1;
+    j = 2;
+  }
+}
+
+// Steps D and E for one (z2, z1, z4): the shift loop and the planet counts.
+Next tryCandidate(SearchState& st, int z2, int z1, int z4, float ka) {
+  const DesignData& d = st.d;
+  const float fz1 = static_cast<float>(z1), fz4 = static_cast<float>(z4);
+  const float rout = d.M * (fz1 + 2.0f * fz4 + 2.0f * d.HA + d.CF) / 2.0f;
+  const float startX1 = (st.p.r2max - rout) / st.p.c;
+  ShiftRun own;
+  ShiftRun& run = st.cache ? st.cache->runFor(z1, z4, startX1) : own;
+  if (!st.cache) own.nextX1 = startX1;
+  for (std::size_t i = 0;; ++i) {
+    if (i == run.passes.size()) {
+      if (run.ended || !extendShiftRun(d, st.p, fz1, fz4, run)) return run.end;
+      if (st.cache) st.cache->grew();
+    }
+    switch (tryPlanetCounts(st, z2, z1, z4, ka, run.passes[i])) {
+      case Planets::Retry:
+        break;
+      case Planets::Z4:
+        return Next::Z4;
+      case Planets::Stop:
+        return Next::Stop;
     }
   }
 }
@@ -245,7 +346,7 @@ std::vector<std::string> searchObstacles(const DesignData& d) {
   return lines;
 }
 
-SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag) {
+SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const SearchOptions& options) {
   SearchOutcome out;
   const Prepared p = prepare(d);
   d.K = p.k;  // the search works with |K|
@@ -254,9 +355,12 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag) {
 
   const int z2max = truncToInt(ringTeethLimit(d, p));
   const int z2min = truncToInt(RING_RANGE_FACTOR * static_cast<float>(z2max));
-  SearchState st{d, p, out, std::nullopt};
+  ShiftCache cache;
+  SearchState st{d, p, out, std::nullopt, options.bounded ? &cache : nullptr};
+  const int z4bound = options.bounded ? planetBound(d, p) : std::numeric_limits<int>::max();
   bool stop = false;
   for (int z2 = z2max; z2 >= z2min && !stop; --z2) {
+    if (options.progress) options.progress(z2max - z2, z2max - z2min + 1);
     const float fz2 = static_cast<float>(z2);
     const int z1hi = truncToInt(fz2 / p.kmin) + 1;
     // A band end near zero puts z2 / kmax beyond the integers; far above z2max it only
@@ -277,7 +381,8 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag) {
       out.diagnosis = 4;
       int z4lo = truncToInt((fz2 - static_cast<float>(z1)) / 2.0f - 2.9f) + 1;
       if (z4lo < ZMIN) z4lo = ZMIN;
-      for (int z4 = z4lo; z4 <= z4hi; ++z4) {
+      const int z4top = std::min(z4hi, z4bound);
+      for (int z4 = z4lo; z4 <= z4top; ++z4) {
         const Next next = tryCandidate(st, z2, z1, z4, ka);
         if (next == Next::Z1) break;
         if (next == Next::Stop) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,13 +36,24 @@ struct SearchOutcome {
   SearchBounds bounds;
 };
 
+// How a search runs. `bounded` skips the planets that the planet spacing DELTA rules out
+// before any of them is tried (see planetBound in search.cpp); the variants, their order
+// and the diagnosis are the same either way, which the tests hold against the full
+// search. `progress`, when set, is told after each ring tooth number how many of the
+// ring's range are done.
+struct SearchOptions {
+  bool bounded = true;
+  std::function<void(int done, int total)> progress;
+};
+
 // Reasons a data set cannot be searched at all (a formula would be undefined). Empty
 // when the search can run; otherwise the lines of the message, code page 866.
 std::vector<std::string> searchObstacles(const DesignData& data);
 
 // Runs the search on `data`, which must have no searchObstacles. K of `data` is negative
 // afterwards; sizesChangeFlag is set when a variant was stored.
-SearchOutcome searchToothNumbers(DesignData& data, bool& sizesChangeFlag);
+SearchOutcome searchToothNumbers(DesignData& data, bool& sizesChangeFlag,
+                                 const SearchOptions& options = {});
 
 // Working pressure angle (radians) for inv(aw) = 2(x1+x4)tan(a)/(z1+z4) + inv(a), by
 // Newton's method with restarts. nullopt when it does not settle within

@@ -29,7 +29,11 @@ TEST(LobuReport, PlanetCountField) {
       {{3, 5}, "   3,5 "},
       {{3, 4, 6}, "  3,4,6"},
       {{3, 4, 5, 6}, " 3,4,5,6"},
-      {{3, 4, 6, 8, 12}, "3,4,6,8,*"},  // five counts: no blank left; 12 does not fit I1
+      // Longer lists are written in full, one blank at least before them.
+      {{3, 4, 6, 8, 9}, " 3,4,6,8,9"},
+      {{3, 4, 6, 8, 12}, " 3,4,6,8,12"},
+      {{12}, "   12  "},
+      {{4, 8, 11, 16, 22}, " 4,8,11,16,22"},
   };
   for (const auto& c : cases) EXPECT_EQ(planetCountField(withCounts(c.lam)), c.field);
 }

@@ -171,8 +171,7 @@ TEST(LobuSearch, EveryVariantMeetsTheLimits) {
         const int nw = v.LAM[j];
         EXPECT_GT(nw, previous);
         previous = nw;
-        const float q = static_cast<float>(v.Z1 + v.Z2) / nw;
-        EXPECT_LT(std::fabs(q - std::round(q)), 0.05f) << "assembly with " << nw << " planets";
+        EXPECT_EQ((v.Z1 + v.Z2) % nw, 0) << "assembly with " << nw << " planets";
         const double gap = 2.0 * v.AW * std::sin(3.14159 / nw) - v.DA4;
         EXPECT_GE(gap, d.DELTA - 1e-3) << "tip clearance with " << nw << " planets";
       }
@@ -201,12 +200,28 @@ TEST(LobuSearch, PlanetCounts) {
   ASSERT_GE(o.table.count, 1);
   const ToothVariant& v = o.table.variants[1];
   EXPECT_EQ(v.lamCount, MAX_PLANET_COUNTS);
-  std::vector<int> firstFive;  // the assembly condition with its tolerance, counted out
-  for (int nw = 3; nw <= v.Z1 + v.Z2 && firstFive.size() < 5; ++nw) {
-    const float q = static_cast<float>(v.Z1 + v.Z2) / static_cast<float>(nw) + 0.001f;
-    if (std::fabs(q - std::trunc(q)) < 0.05f) firstFive.push_back(nw);
-  }
+  std::vector<int> firstFive;  // the divisors of z1 + z2 from 3 on, counted out
+  for (int nw = 3; nw <= v.Z1 + v.Z2 && firstFive.size() < 5; ++nw)
+    if ((v.Z1 + v.Z2) % nw == 0) firstFive.push_back(nw);
   EXPECT_EQ(counts(v), firstFive);
+}
+
+TEST(LobuSearch, PlanetCountsDivideTheTeethExactly) {
+  // With small planets (K near -1.2) counts above 20 fit. 358 / 21 = 17.05 is within the
+  // old 0.05 tolerance of a whole number, yet 21 planets cannot be assembled: the triple
+  // 161, 16, 197 has no count that divides 358 with room between its planets.
+  SearchOutcome o = search(data(1, -1.2f, 0.05f, 0, 200, 0, 0.6f, 0.5f));
+  ASSERT_GE(o.table.count, 3);
+  bool twentyOne = false;
+  for (int i = 1; i <= o.table.count; ++i) {
+    const ToothVariant& v = o.table.variants[i];
+    EXPECT_FALSE(v.Z1 == 161 && v.Z2 == 197) << "no count of 358 teeth fits";
+    for (int j = 1; j <= v.lamCount; ++j) {
+      EXPECT_EQ((v.Z1 + v.Z2) % v.LAM[j], 0) << v.Z1 << "+" << v.Z2 << " with " << v.LAM[j];
+      twentyOne = twentyOne || v.LAM[j] == 21;
+    }
+  }
+  EXPECT_TRUE(twentyOne) << "357 = 17 * 21 keeps its 21 planets";
 }
 
 TEST(LobuSearch, DiagnosesAndTheirReports) {
