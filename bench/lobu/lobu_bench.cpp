@@ -1,5 +1,7 @@
-// Search times of lobu: the control example, a wide search that finds its ten variants
-// early, and a wide search that must scan every candidate because none qualifies.
+// Search times of lobu: the control example, wide searches that find their ten variants
+// early, and wide searches that find none, where every candidate the bounds leave must be
+// tried. The "Plain" runs switch the bounds off: the search as it was before them, for
+// comparison on the same data.
 #include <benchmark/benchmark.h>
 
 #include "lobu/report.h"
@@ -7,31 +9,56 @@
 
 namespace {
 
-void runSearch(benchmark::State& state, lobu::DesignData base) {
+void runSearch(benchmark::State& state, lobu::DesignData base, bool bounded = true) {
+  lobu::SearchOptions options;
+  options.bounded = bounded;
   for (auto _ : state) {
     lobu::DesignData d = base;
     bool flag = false;
-    lobu::SearchOutcome o = lobu::searchToothNumbers(d, flag);
+    lobu::SearchOutcome o = lobu::searchToothNumbers(d, flag, options);
     benchmark::DoNotOptimize(o);
   }
+}
+
+lobu::DesignData wide(float df2max, float delta, float emin = 1.2f, float delk = 0.1f) {
+  lobu::DesignData d = lobu::controlExample();
+  d.DF2MAX = df2max;
+  d.DELTA = delta;
+  d.EMIN = emin;
+  d.DELK = delk;
+  return d;
 }
 
 void BM_ControlExample(benchmark::State& state) { runSearch(state, lobu::controlExample()); }
 
 void BM_WideSearch(benchmark::State& state) {
-  lobu::DesignData d = lobu::controlExample();
-  d.DELK = 0.5f;
-  d.DF2MAX = static_cast<float>(state.range(0));
-  runSearch(state, d);
+  runSearch(state, wide(static_cast<float>(state.range(0)), 30.0f, 1.2f, 0.5f));
 }
 
-// No planet spacing can reach DELTA: every candidate is tried to the end.
-void BM_WideSearchWithoutVariants(benchmark::State& state) {
-  lobu::DesignData d = lobu::controlExample();
-  d.DELK = 0.5f;
-  d.DF2MAX = static_cast<float>(state.range(0));
-  d.DELTA = 100000.0f;
-  runSearch(state, d);
+// No planet spacing can reach DELTA: the bound leaves no planet to try.
+void BM_UnreachableSpacing(benchmark::State& state) {
+  runSearch(state, wide(static_cast<float>(state.range(0)), 1.0e6f));
+}
+void BM_UnreachableSpacingPlain(benchmark::State& state) {
+  runSearch(state, wide(static_cast<float>(state.range(0)), 1.0e6f), false);
+}
+
+// A spacing just out of reach for most planets.
+void BM_LargeSpacing(benchmark::State& state) {
+  const float df2max = static_cast<float>(state.range(0));
+  runSearch(state, wide(df2max, df2max / 2));
+}
+void BM_LargeSpacingPlain(benchmark::State& state) {
+  const float df2max = static_cast<float>(state.range(0));
+  runSearch(state, wide(df2max, df2max / 2), false);
+}
+
+// A contact ratio no gear pair reaches: every shift of every pair is tried.
+void BM_UnreachableContactRatio(benchmark::State& state) {
+  runSearch(state, wide(static_cast<float>(state.range(0)), 30.0f, 2.5f));
+}
+void BM_UnreachableContactRatioPlain(benchmark::State& state) {
+  runSearch(state, wide(static_cast<float>(state.range(0)), 30.0f, 2.5f), false);
 }
 
 void BM_ReportOfTenVariants(benchmark::State& state) {
@@ -45,5 +72,10 @@ void BM_ReportOfTenVariants(benchmark::State& state) {
 
 BENCHMARK(BM_ControlExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WideSearch)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WideSearchWithoutVariants)->Arg(370)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnreachableSpacing)->Arg(2000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnreachableSpacingPlain)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeSpacing)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeSpacingPlain)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnreachableContactRatio)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnreachableContactRatioPlain)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportOfTenVariants)->Unit(benchmark::kMicrosecond);

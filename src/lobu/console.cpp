@@ -98,16 +98,49 @@ std::string fromTerminal(const TerminalCodec& codec, std::string_view text) {
   return cp866::fromUtf8Lossy(text);
 }
 
+std::optional<std::string> readBoundedLine(std::istream& in, std::size_t limit, bool& tooLong) {
+  tooLong = false;
+  std::string line;
+  std::streambuf* buf = in.rdbuf();
+  for (;;) {
+    const int ch = buf->sbumpc();
+    if (ch == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      if (line.empty()) return std::nullopt;
+      break;  // a last line without its end counts
+    }
+    if (ch == '\n') break;
+    // One byte over the limit may still be the carriage return of a CR LF end.
+    if (line.size() > limit) {
+      tooLong = true;
+      return std::nullopt;
+    }
+    line += static_cast<char>(ch);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > limit) {
+    tooLong = true;
+    return std::nullopt;
+  }
+  return line;
+}
+
 std::optional<std::string> readLine(Console& console) {
   console.out.flush();
-  std::string line;
-  if (!std::getline(console.in, line)) return std::nullopt;  // a last line without its end counts
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return fromTerminal(console.codec, line);
+  auto line = readBoundedLine(console.in, MAX_ANSWER_BYTES, console.lineTooLong);
+  if (!line) return std::nullopt;
+  return fromTerminal(console.codec, *line);
 }
 
 void writeLine(Console& console, std::string_view cp866Line) {
   console.out << toTerminal(console.codec, cp866Line) << '\n';
+}
+
+void writeProgress(Console& console, std::string_view cp866Text) {
+  // Back to the start of the line, the text, and blanks over whatever stood there longer.
+  std::string text = toTerminal(console.codec, cp866Text);
+  console.err << '\r' << text << std::string(text.empty() ? 40 : 2, ' ') << '\r';
+  console.err.flush();
 }
 
 void writeError(Console& console, std::string_view cp866Line) {

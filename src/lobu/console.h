@@ -7,6 +7,7 @@
 // lobu speaks UTF-8 there, which is what terminals of this system expect.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,19 +30,36 @@ std::string toTerminal(const TerminalCodec& codec, std::string_view cp866Text);
 // Characters the code page lacks become '?'.
 std::string fromTerminal(const TerminalCodec& codec, std::string_view text);
 
+// The longest answer line taken, in bytes of the terminal's encoding. The longest answer
+// lobu asks for is a name of 40 characters (up to 160 bytes of UTF-8) or a line of three
+// numbers; a longer line is no answer, and reading stops there rather than wait for the
+// end of a line that may never come.
+inline constexpr std::size_t MAX_ANSWER_BYTES = 1024;
+
 struct Console {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
   TerminalCodec codec;
+  // Set by readLine when it met a line longer than MAX_ANSWER_BYTES.
+  bool lineTooLong = false;
+  // Whether a long search shows a progress line on `err` (a terminal), and after how long.
+  bool showProgress = false;
+  int progressDelayMs = 1000;
 };
 
 // One answer line in code page 866 (line end and a carriage return before it dropped);
-// nullopt at the end of the input.
+// nullopt at the end of the input, or at a line over MAX_ANSWER_BYTES (lineTooLong set).
 std::optional<std::string> readLine(Console& console);
+// The line of at most `limit` bytes from `in`, without its line end; nullopt at the end
+// of the input or when the line runs past the limit (`tooLong` tells which).
+std::optional<std::string> readBoundedLine(std::istream& in, std::size_t limit, bool& tooLong);
 // One line of the program. Its first column is the old line control, shown as a blank.
 void writeLine(Console& console, std::string_view cp866Line);
 // A message that is not part of the dialogue (the end of the input), on the error stream.
 void writeError(Console& console, std::string_view cp866Line);
+// The progress line of a long search, rewritten in place on the error stream; an empty
+// text clears it.
+void writeProgress(Console& console, std::string_view cp866Text);
 
 }  // namespace lobu

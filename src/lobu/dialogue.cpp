@@ -4,13 +4,19 @@
 // When the answers run out the run stops with a short message instead of asking again.
 #include "lobu/dialogue.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <limits>
 #include <span>
+#include <sstream>
 #include <vector>
 
 #include "common/cp866.h"
@@ -128,28 +134,74 @@ std::string nameFromFileLine(const std::string& line) {
   return fixedWidth(line, NAME_WIDTH);
 }
 
+// The bytes of a typed input file, of which lobu needs twelve lines at most; nullopt and
+// the reason when the name is no regular file of the current directory. The file is
+// opened without following a link and without waiting on a pipe.
+struct InputFileBytes {
+  std::optional<std::string> bytes;
+  bool notRegular = false;
+};
+
+InputFileBytes readInputFile(const std::string& path) {
+  InputFileBytes r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    r.notRegular = errno == ELOOP;
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.notRegular = true;
+    ::close(fd);
+    return r;
+  }
+  constexpr std::size_t enough = 12 * (MAX_ANSWER_BYTES + 2);
+  std::string bytes(enough, '\0');
+  std::size_t got = 0;
+  while (got < enough) {
+    const ssize_t n = ::read(fd, bytes.data() + got, enough - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return r;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  r.bytes = std::move(bytes);
+  return r;
+}
+
 FileRead readDataFile(Console& c, LobuState& st, const std::string& name12) {
   const std::string shown = trimmed(name12);
   const std::string path = pathOf(name12);
-  std::ifstream f;
-  if (!path.empty()) f.open(path, std::ios::binary);
-  if (path.empty() || !f) {
+  InputFileBytes file;
+  if (!path.empty()) file = readInputFile(path);
+  if (file.notRegular) {
+    say(c, s(" Файл "_cp) + shown + s(" не является обычным файлом: данные не прочитаны"_cp));
+    return FileRead::Failed;
+  }
+  if (!file.bytes) {
     say(c, s(" Не удается открыть файл с исходными данными "_cp) + shown);
     return FileRead::Failed;
   }
+  std::istringstream f(*file.bytes);
   std::vector<std::string> lines;
-  std::string line;
-  while (lines.size() < 12 && std::getline(f, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  bool tooLong = false;
+  while (lines.size() < 12) {
+    auto line = readBoundedLine(f, MAX_ANSWER_BYTES, tooLong);
+    if (!line) break;
+    lines.push_back(*line);
   }
-  f.close();
 
   DesignData d = st.data;
   auto fail = [&](int lineNo, std::string_view what) {
     say(c, s(" Файл "_cp) + shown + s(", строка "_cp) + std::to_string(lineNo) + ": " + s(what));
     return FileRead::Failed;
   };
+  if (tooLong) return fail(static_cast<int>(lines.size()) + 1, "строка длиннее 1024 байт"_cp);
   if (lines.size() < 12) {
     return fail(static_cast<int>(lines.size()) + 1, "файл кончился, а нужны еще данные"_cp);
   }
@@ -342,38 +394,65 @@ bool writeReportToScreen(Console& c, const LobuState& st) {
   return true;
 }
 
-// The report into the named file, from its start, code page 866 with CR LF line ends.
-// A file that cannot be created or written is reported; false then.
-bool writeReportToFile(Console& c, const LobuState& st, const std::string& name12) {
-  const std::string shown = trimmed(name12);
-  std::string bytes;
-  for (const auto& l : reportForFile(st.data, st.last.table)) bytes += l + "\r\n";
-  const std::string path = pathOf(name12);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-  if (!f) {
-    say(c, s(" Не удается создать файл "_cp) + shown + s(": результаты в файл не записаны"_cp));
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) say(c, s(" Ошибка записи в файл "_cp) + shown + s(": результаты записаны не полностью"_cp));
-  return ok;
+enum class FileWrite { Written, Refused, Failed };
+
+// The mode new files get: what the process's umask leaves of rw for everybody.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
-// The one destination of a report: the screen, or the file of the typed name.
-struct ReportDestination {
-  bool toFile = false;
-  std::string name12;
-};
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
-// False when the input ended at a screen pause, or the file could not be written.
-bool writeReport(Console& c, const ReportDestination& dest, const LobuState& st) {
-  return dest.toFile ? writeReportToFile(c, st, dest.name12) : writeReportToScreen(c, st);
+// The report into the named file, code page 866 with CR LF line ends. The report is
+// written whole to a new file beside the target, which then takes the target's place, so
+// a full disk never empties an old result file or leaves half a report. A name that is
+// no plain name, or that names anything but a regular file, is refused (Refused: the menu
+// comes again); a failed write keeps the old file (Failed).
+FileWrite writeReportToFile(Console& c, const LobuState& st, const std::string& name12) {
+  const std::string shown = trimmed(name12);
+  const std::string path = pathOf(name12);
+  struct stat old {};
+  const bool exists = !path.empty() && ::lstat(path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    say(c, s(" Файл "_cp) + shown + s(" не является обычным файлом: результаты в файл не записаны"_cp));
+    return FileWrite::Refused;
+  }
+  std::string temp = "." + path + ".XXXXXX";
+  const int fd = path.empty() ? -1 : ::mkstemp(temp.data());
+  if (fd < 0) {
+    say(c, s(" Не удается создать файл "_cp) + shown + s(": результаты в файл не записаны"_cp));
+    return FileWrite::Refused;
+  }
+  std::string bytes;
+  for (const auto& l : reportForFile(st.data, st.last.table)) bytes += l + "\r\n";
+  bool ok = ::fchmod(fd, exists ? (old.st_mode & 07777) : newFileMode()) == 0;
+  ok = writeAll(fd, bytes) && ok;
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    say(c, s(" Ошибка записи в файл "_cp) + shown +
+               s(exists ? ": результаты не записаны, прежний файл сохранен"_cp : ": результаты не записаны"_cp));
+    return FileWrite::Failed;
+  }
+  return FileWrite::Written;
 }
 
 Step showResults(Console& c, const LobuState& st) {
   for (;;) {
-    if (!writeReport(c, ReportDestination{}, st)) return Step::InputEnded;
+    if (!writeReportToScreen(c, st)) return Step::InputEnded;
     say(c, " Повторить вывод на дисплей ? (1-да, 0-нет)"_cp);
     say(c, "");
     auto a = askAnyInt(c);
@@ -402,8 +481,15 @@ Step chooseWorkMode(Console& c, LobuState& st) {
         say(c, " Введите имя файла для выходных данных"_cp);
         auto name = askText(c, FILE_NAME_WIDTH);
         if (!name) return Step::InputEnded;
-        // Nothing is lost when the file fails: the menu comes again with the same results.
-        if (!writeReport(c, ReportDestination{true, *name}, st)) return Step::Menu;
+        switch (writeReportToFile(c, st, *name)) {
+          case FileWrite::Written:
+            break;
+          case FileWrite::Refused:  // nothing is lost: the menu comes again, another name can be given
+            return Step::Menu;
+          case FileWrite::Failed:  // the work goes on as the mode says, and the run ends non-zero
+            st.resultFileFailed = true;
+            break;
+        }
       }
       return *mode == 1 ? Step::Finish : Step::InputMode;
     }
@@ -416,6 +502,27 @@ Step chooseWorkMode(Console& c, LobuState& st) {
     default:
       return stored ? Step::Results : Step::Menu;
   }
+}
+
+// The search; one that runs longer than the console's delay says so on a progress line,
+// rewritten at most four times a second and cleared at the end.
+SearchOutcome searchWithProgress(Console& c, LobuState& st) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point next = start + std::chrono::milliseconds(c.progressDelayMs);
+  bool shown = false;
+  SearchOptions options;
+  if (c.showProgress)
+    options.progress = [&](int done, int total) {
+      const Clock::time_point now = Clock::now();
+      if (now < next || total <= 0) return;
+      next = now + std::chrono::milliseconds(250);
+      shown = true;
+      writeProgress(c, s(" Идет поиск вариантов: "_cp) + std::to_string(100 * done / total) + " %");
+    };
+  SearchOutcome out = searchToothNumbers(st.data, st.sizesChangeFlag, options);
+  if (shown) writeProgress(c, "");
+  return out;
 }
 
 constexpr std::string_view kHelp[] = {
@@ -477,7 +584,7 @@ int runDialogue(Console& c) {
         break;
       }
       case Step::Search:
-        st.last = searchToothNumbers(st.data, st.sizesChangeFlag);
+        st.last = searchWithProgress(c, st);
         if (st.last.table.stored) {
           step = Step::Results;
         } else {
@@ -495,8 +602,12 @@ int runDialogue(Console& c) {
         say(c, " Программа LOBU работу закончила."_cp);
         say(c, "       ДО ВСТРЕЧИ !"_cp);
         c.out.flush();
-        return EXIT_DONE;
+        return st.resultFileFailed ? EXIT_RESULT_FILE_FAILED : EXIT_DONE;
       case Step::InputEnded:
+        if (c.lineTooLong) {
+          writeError(c, " Строка ответа длиннее 1024 байт: программа LOBU прервана."_cp);
+          return EXIT_LINE_TOO_LONG;
+        }
         writeError(c, " Ввод закончился раньше, чем работа была завершена: программа LOBU прервана."_cp);
         return EXIT_INPUT_ENDED;
     }

@@ -13,14 +13,20 @@ struct LobuState {
   DesignData data;
   bool sizesChangeFlag = false;
   SearchOutcome last;  // the last search: its table is reported as often as asked
+  // A result file asked for in work mode 1 or 2 could not be written.
+  bool resultFileFailed = false;
 };
 
-// Exit status of a run.
+// Exit statuses of a run.
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_INPUT_ENDED = 3;
+inline constexpr int EXIT_RESULT_FILE_FAILED = 4;
+inline constexpr int EXIT_LINE_TOO_LONG = 5;
 
-// The whole program; returns its exit status (EXIT_DONE after the closing message,
-// EXIT_INPUT_ENDED when the answers ran out before the run was over).
+// The whole program; returns its exit status: EXIT_DONE after the closing message;
+// EXIT_RESULT_FILE_FAILED after it when a result file could not be written;
+// EXIT_INPUT_ENDED when the answers ran out before the run was over; EXIT_LINE_TOO_LONG
+// at an answer line longer than MAX_ANSWER_BYTES.
 int runDialogue(Console& console);
 
 }  // namespace lobu

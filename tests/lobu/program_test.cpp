@@ -1,11 +1,13 @@
 // The lobu executable driven through standard input with prepared answers, as a user at
 // the console would drive it: what it writes, the files it writes, its exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -13,6 +15,8 @@
 #include <string>
 
 #include "common/cp866.h"
+#include "lobu/console.h"
+#include "lobu/dialogue.h"
 #include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
@@ -31,18 +35,26 @@ std::string slurp(const fs::path& p) { return test_support::readFile(p); }
 void spit(const fs::path& p, const std::string& bytes) { test_support::writeFile(p, bytes); }
 
 // Runs lobu in a fresh directory holding `files`, with `answers` as its standard input.
+// `fileSizeKb` limits the size of every file lobu writes, as a nearly full disk would
+// (its standard output goes through a pipe, which no such limit touches).
 LobuRun runLobu(const std::string& answers, const std::map<std::string, std::string>& files = {},
-            const char* locale = "C.UTF-8") {
+            const char* locale = "C.UTF-8", int fileSizeKb = 0,
+            const std::function<void(const fs::path&)>& prepare = {}) {
   LobuRun r;
   r.keep = std::make_shared<test_support::ScratchDirectory>("lobu_test");
   r.dir = r.keep->path();
   for (const auto& [name, bytes] : files) spit(r.dir / name, bytes);
+  if (prepare) prepare(r.dir);
   spit(r.dir / "answers", answers);
   // timeout: a dialogue that loops instead of ending would otherwise hang the suite
   std::string cmd = "cd '" + r.dir.string() + "' && LC_ALL=" + locale + " timeout 60 '" LOBU_EXE
                     "' < answers > stdout 2> stderr";
+  if (fileSizeKb > 0)
+    cmd = "cd '" + r.dir.string() + "' && { ( trap '' XFSZ; ulimit -f " + std::to_string(fileSizeKb) +
+          "; LC_ALL=" + locale + " exec timeout 60 '" LOBU_EXE "' ) < answers 2> stderr; echo $? > status; } | cat > stdout";
   int rc = std::system(cmd.c_str());
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  if (fileSizeKb > 0) r.status = std::atoi(slurp(r.dir / "status").c_str());
   r.out = slurp(r.dir / "stdout");
   r.err = slurp(r.dir / "stderr");
   return r;
@@ -307,6 +319,82 @@ TEST(LobuProgram, FileNamesStayInTheCurrentDirectory) {
   }
   EXPECT_FALSE(fs::exists(r.dir / ".hidden"));
   EXPECT_TRUE(fs::exists(r.dir / "ok.txt"));
+}
+
+// A result file is replaced whole or not at all: on a full disk the old file stays as it
+// was, nothing is left half-written beside it, and the run says so and ends non-zero.
+TEST(LobuProgram, ResultFileThatCannotBeWrittenKeepsTheOldOne) {
+  const std::string old = "results of last week\r\n";
+  LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n1\nres.txt\n", {{"res.txt", old}}, "C.UTF-8", 2);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.out.find(" Ошибка записи в файл res.txt: результаты не записаны, прежний файл сохранен\n"),
+            std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - kEnd.size()), kEnd);
+  EXPECT_EQ(slurp(r.dir / "res.txt"), old);
+  for (const auto& e : fs::directory_iterator(r.dir))
+    EXPECT_EQ(e.path().filename().string().find(".res.txt"), std::string::npos) << e.path();
+
+  // With room enough the file is replaced and keeps its permissions.
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  LobuRun again = runLobu(kControlYes + "1\n\n\n\n0\n1\nres.txt\n", {{"res.txt", old}}, "C.UTF-8", 0,
+                          [mode](const fs::path& dir) { fs::permissions(dir / "res.txt", mode); });
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(slurp(again.dir / "res.txt"), slurp(fs::path(LOBU_FIXTURES) / "control.txt"));
+  EXPECT_EQ(fs::status(again.dir / "res.txt").permissions(), mode);
+}
+
+// Only regular files are read or replaced: a directory, a link or a pipe under a typed
+// name is refused (a pipe would otherwise wait for a writer for ever).
+TEST(LobuProgram, NamesOfOtherKindsOfFileAreRefused) {
+  auto others = [](const fs::path& dir) {
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("/dev/null", dir / "link");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  };
+  const std::string answers = "0\n0\nsub\n0\nlink\n0\npipe\n" + keyboard("Имя", "-1.93", "0.1") +
+                              "1\n\n\n\n0\n1\nsub\n1\nlink\n5\n";
+  LobuRun r = runLobu(answers, {}, "C.UTF-8", 0, others);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"sub", "link", "pipe"})
+    EXPECT_NE(r.out.find(" Файл " + std::string(name) + " не является обычным файлом: данные не прочитаны\n"),
+              std::string::npos)
+        << name;
+  for (const char* name : {"sub", "link"})
+    EXPECT_NE(r.out.find(" Файл " + std::string(name) + " не является обычным файлом: результаты в файл не записаны\n"),
+              std::string::npos)
+        << name;
+  EXPECT_TRUE(fs::is_directory(r.dir / "sub"));
+  EXPECT_TRUE(fs::is_symlink(r.dir / "link"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(LobuProgram, AnswerLinesHaveABound) {
+  LobuRun r = runLobu(std::string(5000, '1') + "\n");
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find(" Строка ответа длиннее 1024 байт: программа LOBU прервана."), std::string::npos);
+  // A name of 40 Cyrillic letters is far inside it.
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += "Ж";
+  LobuRun fine = runLobu("0\n1\n" + name + "\n");
+  EXPECT_EQ(fine.status, 3);
+
+  LobuRun file = runLobu("0\n0\nlong.dat\n", {{"long.dat", std::string(3000, 'x') + "\n"}});
+  EXPECT_NE(file.out.find(" Файл long.dat, строка 1: строка длиннее 1024 байт\n"), std::string::npos);
+}
+
+// A search that runs long says on the console's error stream that it is running, and
+// clears that line at the end (here with no delay, so that any search shows it).
+TEST(LobuProgram, LongSearchShowsProgress) {
+  std::istringstream in(cp("0\n" + keyboard("Имя", "-1.93", "0.1", "370", "0.6", "1000000") + "1\n5\n"));
+  std::ostringstream out, err;
+  lobu::Console console{in, out, err, lobu::codecForCodeset("UTF-8")};
+  console.showProgress = true;
+  console.progressDelayMs = 0;
+  EXPECT_EQ(lobu::runDialogue(console), lobu::EXIT_DONE);
+  const std::string e = err.str();
+  EXPECT_EQ(e.find("\r Идет поиск вариантов: 0 %  \r"), 0u) << e;
+  EXPECT_EQ(e.substr(e.size() - 42), "\r" + std::string(40, ' ') + "\r");
+  EXPECT_NE(out.str().find("вариантов сочетания чисел зубьев не найдено"), std::string::npos);
 }
 
 TEST(LobuProgram, EndOfInputEndsTheRun) {

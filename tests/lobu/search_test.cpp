@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -198,12 +201,16 @@ TEST(LobuSearch, PlanetCounts) {
   // kept and the collection ends at z1 + z2 instead of running on.
   o = search(data(5, -1.93f, 0.1f, 100, 370, 0, 0.6f, -1000));
   ASSERT_GE(o.table.count, 1);
-  const ToothVariant& v = o.table.variants[1];
-  EXPECT_EQ(v.lamCount, MAX_PLANET_COUNTS);
-  std::vector<int> firstFive;  // the divisors of z1 + z2 from 3 on, counted out
-  for (int nw = 3; nw <= v.Z1 + v.Z2 && firstFive.size() < 5; ++nw)
-    if ((v.Z1 + v.Z2) % nw == 0) firstFive.push_back(nw);
-  EXPECT_EQ(counts(v), firstFive);
+  bool five = false;
+  for (int i = 1; i <= o.table.count; ++i) {
+    const ToothVariant& v = o.table.variants[i];
+    std::vector<int> firstFive;  // the divisors of z1 + z2 from 3 on, counted out
+    for (int nw = 3; nw <= v.Z1 + v.Z2 && firstFive.size() < 5; ++nw)
+      if ((v.Z1 + v.Z2) % nw == 0) firstFive.push_back(nw);
+    EXPECT_EQ(counts(v), firstFive) << "variant " << i;
+    five = five || v.lamCount == MAX_PLANET_COUNTS;
+  }
+  EXPECT_TRUE(five);
 }
 
 TEST(LobuSearch, PlanetCountsDivideTheTeethExactly) {
@@ -306,6 +313,77 @@ TEST(LobuSearch, RefusesDataItCannotSearch) {
   EXPECT_FALSE(searchObstacles(flat).empty()) << "ALFA = 0";
   EXPECT_TRUE(searchObstacles(controlExample()).empty());
   EXPECT_TRUE(searchObstacles(data(-5, -7, 0.1f, 100, 370, 0, 0.6f, 30)).empty()) << "odd but defined";
+}
+
+// The bounded search (planets the spacing rules out left untried, shift runs kept per sun
+// and planet) against the plain one: the same variants bit for bit, in the same order,
+// the same diagnosis and the same bounds for the failure report.
+void expectSameOutcome(const DesignData& given, const std::string& what) {
+  DesignData a = given, b = given;
+  bool fa = false, fb = false;
+  SearchOptions plain;
+  plain.bounded = false;
+  const SearchOutcome bounded = searchToothNumbers(a, fa);
+  const SearchOutcome full = searchToothNumbers(b, fb, plain);
+  ASSERT_EQ(bounded.table.count, full.table.count) << what;
+  EXPECT_EQ(bounded.diagnosis, full.diagnosis) << what;
+  EXPECT_EQ(bounded.bounds.z1lo, full.bounds.z1lo) << what;
+  EXPECT_EQ(fa, fb) << what;
+  for (int i = 1; i <= full.table.count; ++i) {
+    const ToothVariant &x = bounded.table.variants[i], &y = full.table.variants[i];
+    EXPECT_EQ(std::tie(x.N, x.Z1, x.Z4, x.Z2, x.lamCount), std::tie(y.N, y.Z1, y.Z4, y.Z2, y.lamCount)) << what;
+    EXPECT_EQ(counts(x), counts(y)) << what;
+    const float xs[] = {x.DF1, x.DF4, x.DF2, x.K, x.X1, x.X4, x.X2, x.DA1, x.DA4, x.DA2,
+                        x.DK, x.E14, x.E42, x.ALW14, x.AW, x.ALW2};
+    const float ys[] = {y.DF1, y.DF4, y.DF2, y.K, y.X1, y.X4, y.X2, y.DA1, y.DA4, y.DA2,
+                        y.DK, y.E14, y.E42, y.ALW14, y.AW, y.ALW2};
+    EXPECT_EQ(std::memcmp(xs, ys, sizeof xs), 0) << what << ", variant " << i;
+  }
+}
+
+TEST(LobuSearch, BoundedSearchGivesWhatTheFullOneGives) {
+  struct Case {
+    const char* what;
+    DesignData d;
+  } cases[] = {
+      {"control example", controlExample()},
+      {"spacing lets one variant through", data(5, -1.93f, 0.1f, 100, 370, 0, 0.6f, 150)},
+      {"spacing just out of reach", data(5, -1.93f, 0.1f, 100, 370, 0, 0.6f, 200)},
+      {"no spacing can be reached", data(5, -1.93f, 0.1f, 100, 1200, 0, 0.6f, 1.0e6f)},
+      {"large spacing, small planets", data(2, -1.3f, 0.1f, 0, 600, 0, 0.6f, 250)},
+      {"many planet counts", data(1, -1.2f, 0.05f, 0, 200, 0, 0.6f, 0.5f)},
+      {"negative spacing from a file", data(5, -1.93f, 0.1f, 100, 370, 0, 0.6f, -1000)},
+      {"no shift of the planet", data(4, -2.5f, 0.2f, 50, 500, 60, 0, 40)},
+  };
+  for (const Case& c : cases) expectSameOutcome(c.d, c.what);
+  DesignData tight = data(5, -1.93f, 0.3f, 100, 800, 0, 0.6f, 30);
+  tight.EMIN = 1.75f;  // contact ratios that few shifts reach: runs are long and shared
+  expectSameOutcome(tight, "high EMIN");
+
+  std::mt19937 rng(11);
+  auto u = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (int i = 0; i < 40; ++i) {
+    const float df2max = u(100, 600);
+    DesignData d = data(u(1, 8), -u(1.2f, 6), u(0.01f, 0.5f), u(0, 0.5f * df2max), df2max, u(0, 0.3f * df2max),
+                        u(0, 2), u(0, 1.5f * df2max));
+    d.EMIN = u(1.0f, 1.8f);
+    if (searchObstacles(d).empty()) expectSameOutcome(d, "random data set " + std::to_string(i));
+  }
+}
+
+TEST(LobuSearch, ProgressCountsTheRingTeeth) {
+  DesignData d = controlExample();
+  d.DELTA = 1.0e6f;  // nothing qualifies: the whole ring range is walked
+  std::vector<std::pair<int, int>> calls;
+  SearchOptions o;
+  o.progress = [&calls](int done, int total) { calls.emplace_back(done, total); };
+  bool flag = false;
+  searchToothNumbers(d, flag, o);
+  ASSERT_FALSE(calls.empty());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].first, static_cast<int>(i));
+    EXPECT_EQ(calls[i].second, static_cast<int>(calls.size()));
+  }
 }
 
 TEST(LobuSearch, WorkingPressureAngle) {
