@@ -105,10 +105,14 @@ std::string trimmed(const std::string& name12) {
 // The 12 typed characters as a file name of this system, in the file system's UTF-8; empty
 // when they are no plain name. A typed name stays in the current directory: no path
 // separators, and nothing starting with '.', so ".." and hidden files are out of reach.
+// The wildcards '?' and '*' were never part of a file name; a '?' also stands for a typed
+// character that code page 866 lacks, and taking it would name another file. Control
+// characters are no part of a name either.
 std::string pathOf(const std::string& name12) {
   const std::string name = trimmed(name12);
-  if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos)
-    return {};
+  if (name.empty() || name[0] == '.' || name.find_first_of("/\\?*") != std::string::npos) return {};
+  for (char ch : name)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) return {};
   return cp866::toUtf8(name);
 }
 

@@ -319,6 +319,13 @@ TEST(LobuProgram, FileNamesStayInTheCurrentDirectory) {
   }
   EXPECT_FALSE(fs::exists(r.dir / ".hidden"));
   EXPECT_TRUE(fs::exists(r.dir / "ok.txt"));
+
+  // A character code page 866 lacks would be taken as '?', naming another file.
+  LobuRun euro = runLobu(kControlYes + "1\n\n\n\n0\n1\nцена€.txt\n1\nок.txt\n");
+  EXPECT_NE(euro.out.find(" Не удается создать файл цена?.txt: результаты в файл не записаны\n"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(euro.dir))
+    EXPECT_EQ(e.path().filename().string().find("цена"), std::string::npos) << e.path();
+  EXPECT_TRUE(fs::exists(euro.dir / "ок.txt"));
 }
 
 // A result file is replaced whole or not at all: on a full disk the old file stays as it
