@@ -15,6 +15,8 @@
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
 #include "screen/resource_layout.h"
+#include "synthesis/additional_ratios.h"
+#include "synthesis/two_dof_block.h"
 
 struct VeskState {
   SchemeEntry entry = initialSchemeEntry();
@@ -28,6 +30,10 @@ struct VeskState {
   // start and each time the study menu opens.
   ModeTable modeTable{};
   ModeMarks modeMarks{};
+  // The two synthesis tools' data: what each last accepted, for its next use.
+  synthesis::TwoDofBlockSet twoDofBlock = synthesis::initialTwoDofBlockSet();
+  synthesis::AdditionalRatioInput additionalRatios{};
+
   // 1: the dialogs and page viewers speak Russian. Nothing changes it after start.
   std::int16_t languageFlag = 1;
 

@@ -85,7 +85,7 @@ std::vector<TextLine> ratioResultLines(const std::vector<RatioResult>& results) 
 
 std::vector<TextLine> ratioInputLines(std::int16_t n, const OneBased<float, MAX_MODES>& ratios,
                                       std::int16_t j) {
-  std::vector<TextLine> lines{{67, 10, numfmt::formatInt(n, 1)}, {67, 13, numfmt::formatInt(j, 1)}};
+  std::vector<TextLine> lines{{67, 9, numfmt::formatInt(n, 1)}, {67, 13, numfmt::formatInt(j, 1)}};
   for (int k = 1; k <= MAX_MODES; ++k) {
     std::string text(9, ' ');
     if (k <= n) {

@@ -65,7 +65,7 @@ RatioEvaluation evaluateAdditionalRatios(const AdditionalRatioInput& input);
 // the left column (label at column 33, value at 39), n + 1..2n in the right (59 and 65).
 std::vector<TextLine> ratioResultLines(const std::vector<RatioResult>& results);
 
-// The values of the input-data panel: n (column 67, row 10) and j (row 13) beside their
+// The values of the input-data panel: n (column 67, row 9) and j (row 13) beside their
 // label pairs, and the eight ratio rows 9..16 at column 69 (blank beyond n).
 std::vector<TextLine> ratioInputLines(std::int16_t n, const OneBased<float, MAX_MODES>& ratios,
                                       std::int16_t j);

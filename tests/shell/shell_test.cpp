@@ -217,15 +217,16 @@ TEST_F(ShellRun, TitleThenOneHundredAndTwentyTilesThenTheMenu) {
 }
 
 // The service submenu and the scheme item open their areas, come back and close them;
-// the submenu's own labels are drawn.
+// the submenu's own labels are drawn. Each synthesis tool is left by its "Выход".
 TEST_F(ShellRun, ServiceAndSchemeItemsComeBackToTheMenu) {
-  EXPECT_EQ(run(kClickTitle + kMenuService + kServiceBlock + kServiceRatios + kServiceExit +
-                kMenuScheme + kMenuScheme + kMenuExit),
+  const std::string blockExit = clickAt(300, 280), ratiosExit = clickAt(228, 228);
+  EXPECT_EQ(run(kClickTitle + kMenuService + kServiceBlock + blockExit + kServiceRatios + ratiosExit +
+                kServiceExit + kMenuScheme + kMenuScheme + kMenuExit),
             0);
   EXPECT_EQ(screen_.traceWith("window open col=0 row=219 w=40 h=200").size(), 1u);
   EXPECT_EQ(screen_.traceWith("window close col=0 row=219 w=40 h=200").size(), 1u);
-  EXPECT_EQ(screen_.traceWith("window open col=25 row=0 w=55 h=480").size(), 2u);
-  EXPECT_EQ(screen_.traceWith("window close col=25 row=0 w=55 h=480").size(), 2u);
+  EXPECT_EQ(screen_.traceWith("window open col=25 row=0 w=55 h=480").size(), 4u);
+  EXPECT_EQ(screen_.traceWith("window close col=25 row=0 w=55 h=480").size(), 4u);
   EXPECT_EQ(screen_.traceWith("\"2-степенной\"").size(), 1u);
   EXPECT_EQ(screen_.traceWith("\"дат.отношений\"").size(), 1u);
   EXPECT_EQ(fs::file_size(work() / "DATA" / "vesk.dat"), 560u);
