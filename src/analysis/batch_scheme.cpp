@@ -6,11 +6,10 @@
 #include "common/cp866.h"
 #include "platform/files.h"
 #include "scheme/check_scheme.h"
+#include "scheme/grid_values.h"
 #include "scheme/scheme_files.h"
 
 namespace {
-
-bool isClutchName(const MemberName& name) { return name.first == 'C' && name.second != BLANK; }
 
 void printLines(const std::vector<std::string>& lines) {
   for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
@@ -49,22 +48,6 @@ std::string trimmedUtf8(const std::string& cp866Text) {
   std::string s = cp866::toUtf8(cp866Text);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
-}
-
-void rebuildGridFromNames(SchemeEntry& entry) {
-  for (int s = 1; s <= MAX_SLOTS; ++s) {
-    const auto& names = entry.slotLinkNames[s];
-    entry.gridSecondLink[s] = names[2].first;
-    if (isClutchName(names[3])) {
-      entry.gridClutch[s] = names[3].second;
-      entry.gridCarrier[s] = names[1].first;
-      entry.gridFirstLink[s] = BLANK;
-    } else {
-      entry.gridCarrier[s] = names[3].first;
-      entry.gridClutch[s] = BLANK;
-      entry.gridFirstLink[s] = names[1].first;
-    }
-  }
 }
 
 BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeTopology& topology) {

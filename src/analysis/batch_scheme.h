@@ -32,9 +32,6 @@ struct BatchScheme {
   std::vector<std::string> noticeLines;
 };
 
-// The grid rows from slotLinkNames (the inverse of the derivation's naming step).
-void rebuildGridFromNames(SchemeEntry& entry);
-
 // Reads, checks and hands over the scheme file at `path` into entry and topology (both
 // start from their initial values).
 BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeTopology& topology);

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/cp866.h"
+#include "files/file_names.h"
 
 namespace {
 
@@ -200,13 +200,7 @@ std::string currentSchemePath(const std::string& workingDirectory) {
 }
 
 std::optional<std::string> plainFileName(std::string_view name12) {
-  std::size_t end = name12.size();
-  while (end > 0 && (name12[end - 1] == ' ' || name12[end - 1] == '\0')) --end;
-  const std::string_view typed = name12.substr(0, end);
-  if (typed.empty() || typed.find('\0') != std::string_view::npos) return std::nullopt;
-  std::string name = cp866::toUtf8(typed);
-  if (!platform::isPlainFileName(name)) return std::nullopt;
-  return name;
+  return files::diskFileName(name12);
 }
 
 bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
@@ -248,20 +242,7 @@ bool deleteSchemeFile(const std::string& workingDirectory, std::string_view name
 }
 
 std::vector<std::string> listSchemeFiles(const std::string& workingDirectory) {
-  std::vector<std::string> names;
-  for (const auto& e : platform::listDirectory(dataDirectory(workingDirectory))) {
-    if (static_cast<int>(names.size()) >= MAX_LISTED_SCHEME_FILES) break;
-    if (e.isDirectory || e.size != static_cast<std::uint64_t>(SCHEME_FILE_BYTES)) continue;
-    const auto cp = cp866::fromUtf8(e.name);
-    if (!cp || cp->empty() || cp->size() > static_cast<std::size_t>(FILE_NAME_LENGTH)) continue;
-    // Only a name that comes back as itself: "A.DAT " would be asked for as "A.DAT",
-    // and deleting it from the list would delete that other file.
-    if (plainFileName(*cp) != e.name) continue;
-    std::string padded = *cp;
-    padded.resize(FILE_NAME_LENGTH, ' ');
-    names.push_back(std::move(padded));
-  }
-  return names;
+  return files::listFilesOfSize(dataDirectory(workingDirectory), SCHEME_FILE_BYTES, MAX_LISTED_SCHEME_FILES);
 }
 
 bool ResultFile::writeLine(std::string_view cp866Line) {

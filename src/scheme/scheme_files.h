@@ -72,8 +72,8 @@ std::string resultsDirectory(const std::string& workingDirectory);  // .../RESUL
 std::string currentSchemePath(const std::string& workingDirectory); // .../DATA/vesk.dat
 
 // A 12-character code-page-866 name as typed (trailing blanks and NULs dropped), as the
-// UTF-8 file name of this system; nullopt when it is empty, not convertible or not a
-// plain name (a separator, or a leading ".").
+// UTF-8 file name of this system; nullopt when it is empty or not a plain name (a
+// separator, a control character or a leading "."). The rule of the file dialogs.
 std::optional<std::string> plainFileName(std::string_view name12);
 
 // ---- the current-scheme file ------------------------------------------------------------
@@ -104,7 +104,7 @@ bool loadSchemeFile(const std::string& workingDirectory, std::string_view name12
 bool deleteSchemeFile(const std::string& workingDirectory, std::string_view name12);
 
 // The plain files of DATA of exactly 560 bytes, at most 31, as 12-character blank-padded
-// code-page-866 names, in the order of the listing; the current-scheme file among them.
+// code-page-866 names sorted by their bytes; the current-scheme file among them.
 // Names that cannot be asked for by their 12-character code-page-866 form (too long, no
 // such form, trailing blanks, not a plain name) are left out.
 std::vector<std::string> listSchemeFiles(const std::string& workingDirectory);

@@ -1,12 +1,33 @@
 // Where the main menu and the service submenu hand over to the scheme screen and the
-// synthesis tools, each with the parts of the state it keeps. Until the scheme screen
-// is linked in, its item comes straight back to the menu.
+// synthesis tools, each with the parts of the state it keeps. Until the study is linked
+// in, the scheme screen's hand-over to it comes back to the scheme menu at once.
 #include "shell/menu_screens.h"
 
+#include "scheme/scheme_screen.h"
 #include "synthesis/block_screen.h"
 #include "synthesis/ratio_screen.h"
 
-void openSchemeScreen(platform::Platform& /*p*/, VeskState& /*state*/) {}
+namespace {
+
+// The study menu as the scheme screen calls it; -1 brings the user back to the scheme
+// menu, as leaving the study does.
+int runStudy(platform::Platform& /*p*/, VeskState& /*state*/) { return -1; }
+
+}  // namespace
+
+void openSchemeScreen(platform::Platform& p, VeskState& state) {
+  SchemeScreenContext context{
+      state.entry,
+      state.topology,
+      state.workingDirectory,
+      state.resourceFile,
+      {state.menuPictures.data() + resources::SCHEME_RELEASED_AT,
+       state.menuPictures.data() + resources::SCHEME_PRESSED_AT},
+      state.schemeFileName,
+      [&p, &state] { return runStudy(p, state); },
+  };
+  runSchemeScreen(p, context);
+}
 
 void openTwoDofBlock(platform::Platform& p, VeskState& state) {
   synthesis::runTwoDofBlock(p, state.twoDofBlock, state.resourceFile);

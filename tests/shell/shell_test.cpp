@@ -40,6 +40,7 @@ const std::string kMenuExit = clickAt(50, 80);
 const std::string kMenuAbout = clickAt(50, 110);
 const std::string kMenuService = clickAt(50, 140);
 const std::string kMenuScheme = clickAt(50, 175);
+const std::string kSchemeExit = clickAt(410, 418);  // "Выход" of the scheme menu
 const std::string kServiceExit = clickAt(50, 270);
 const std::string kServiceBlock = clickAt(50, 300);
 const std::string kServiceRatios = clickAt(50, 335);
@@ -216,20 +217,47 @@ TEST_F(ShellRun, TitleThenOneHundredAndTwentyTilesThenTheMenu) {
   EXPECT_EQ(screen_.traceWith("font=FONT16_LOW colour=15").size(), 5u);  // the five labels
 }
 
-// The service submenu and the scheme item open their areas, come back and close them;
-// the submenu's own labels are drawn. Each synthesis tool is left by its "Выход".
+// The service submenu and the scheme screen open their areas, come back and close them;
+// the submenu's own labels are drawn. Each synthesis tool and the scheme screen are left
+// by their "Выход".
 TEST_F(ShellRun, ServiceAndSchemeItemsComeBackToTheMenu) {
   const std::string blockExit = clickAt(300, 280), ratiosExit = clickAt(228, 228);
   EXPECT_EQ(run(kClickTitle + kMenuService + kServiceBlock + blockExit + kServiceRatios + ratiosExit +
-                kServiceExit + kMenuScheme + kMenuScheme + kMenuExit),
+                kServiceExit + kMenuScheme + kSchemeExit + kMenuScheme + kSchemeExit + kMenuExit),
             0);
   EXPECT_EQ(screen_.traceWith("window open col=0 row=219 w=40 h=200").size(), 1u);
   EXPECT_EQ(screen_.traceWith("window close col=0 row=219 w=40 h=200").size(), 1u);
   EXPECT_EQ(screen_.traceWith("window open col=25 row=0 w=55 h=480").size(), 4u);
   EXPECT_EQ(screen_.traceWith("window close col=25 row=0 w=55 h=480").size(), 4u);
+  EXPECT_EQ(screen_.traceWith("\" Схема коробки передач \"").size(), 2u);
   EXPECT_EQ(screen_.traceWith("\"2-степенной\"").size(), 1u);
   EXPECT_EQ(screen_.traceWith("\"дат.отношений\"").size(), 1u);
   EXPECT_EQ(fs::file_size(work() / "DATA" / "vesk.dat"), 560u);
+}
+
+// From the main menu: the Simpson gearbox entered, saved and read back on the scheme
+// screen; the exit keeps it in DATA/vesk.dat, and the next run shows it on the grid.
+TEST_F(ShellRun, SchemeEnteredFromTheMainMenuSurvivesTheExit) {
+  std::ifstream in(std::string(SCHEME_GOLDEN_DIR) + "/simpson_entry.script");
+  const std::string entry(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(entry.empty());
+  std::string script;
+  for (std::size_t at = 0; at < entry.size();) {  // the entry without its snapshots
+    const std::size_t end = entry.find('\n', at);
+    const std::string line = entry.substr(at, end - at + 1);
+    if (!line.starts_with("snap ")) script += line;
+    at = end == std::string::npos ? entry.size() : end + 1;
+  }
+  EXPECT_EQ(run(kClickTitle + kMenuScheme + script + kMenuExit), 0);
+  EXPECT_EQ(fs::file_size(work() / "DATA" / "SIMPSON.DAT"), 560u);
+  EXPECT_EQ(screen_.traceWith("window open col=25 row=0 w=55 h=480").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("window close col=25 row=0 w=55 h=480").size(), 1u);
+
+  EXPECT_EQ(run(kClickTitle + kMenuScheme + kSchemeExit + kMenuExit), 0);
+  EXPECT_EQ(state_->entry.gridCarrier[2], 'b');
+  EXPECT_EQ(state_->entry.parameterK[1], -2.086f);
+  EXPECT_EQ(screen_.traceWith("font=FONT8_ROTATED colour=126 \"  -2.086\"").size(), 2u);
+  EXPECT_EQ(screen_.traceWith("x=49 y=7 font=FONT13 colour=112 \"CA\"").size(), 1u);
 }
 
 TEST(ShellPaths, DataAndResultsUnderTheWorkingDirectory) {
