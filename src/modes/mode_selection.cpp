@@ -138,7 +138,6 @@ struct SelectionScreen {
       int row = 20;
       for (const std::string& line : tooManyModesLines())
         screen::drawText13(p, 6, row++, line, static_cast<int>(line.size()), 240);
-      screen::flushKeyboard(p);
       screen::waitForKeyOrClick(p);
       restoreArea(p, a);
       screen::mouseShow(p);

@@ -107,9 +107,11 @@ void runViewer(Platform& p, ViewerWindow w) {
       if (held == FrameSpot::LineDown) viewerMove(p, w, ViewerMove::LineDown);
     } else if ((m.buttons & 1) == 0 || spotAt(w, m.x, m.y) != held) {
       held = FrameSpot::None;
-    } else if ((held == FrameSpot::LineUp || held == FrameSpot::LineDown) && p.ticks() >= nextRepeat) {
-      viewerMove(p, w, held == FrameSpot::LineUp ? ViewerMove::LineUp : ViewerMove::LineDown);
-      nextRepeat = p.ticks() + 1;
+    } else if (held == FrameSpot::LineUp || held == FrameSpot::LineDown) {
+      // One line for every tick the button has been held past the delay.
+      const ViewerMove move = held == FrameSpot::LineUp ? ViewerMove::LineUp : ViewerMove::LineDown;
+      for (int k = 0; k < w.pageLines() && p.ticks() >= nextRepeat; ++k, ++nextRepeat)
+        if (!viewerMove(p, w, move)) break;
     }
   }
   screen::mouseHide(p);

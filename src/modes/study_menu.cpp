@@ -20,6 +20,7 @@
 #include "modes/result_viewer.h"
 #include "planarity/planarity_windows.h"
 #include "common/cp866.h"
+#include "screen/resources.h"
 #include "screen/screen.h"
 
 using namespace cp866::literals;
@@ -287,7 +288,7 @@ struct StudyMenu {
         if (b == TO_SCREEN) toScreen();
         if (b == TO_FILE) toFile();
         if (b == TITLE) editTitle();
-        if (b == COMMENTARY && c.showCommentary) c.showCommentary();
+        if (b == COMMENTARY) resources::showPages(p, c.resourceFile, resources::STUDY_HELP_PAGES);
         if (b == PLANARITY) planarity();
       }
       if (hit != 0) pointerToMenu(p);

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +33,8 @@ struct StudyContext {
   std::uint16_t planarityBlockA = 0;
   std::uint16_t planarityBlockB = 0;
   ButtonFaces buttonFaces;
-  // Shows the study's commentary pages; may be empty.
-  std::function<void()> showCommentary;
+  // vesk.res, whose pages hold the study's commentary.
+  const std::string& resourceFile;
 };
 
 // Runs the menu until "Выход"; status is -1 then.

@@ -66,7 +66,6 @@ void showStudyMessage(platform::Platform& p, const StudyMessage& message, const 
   if (!message.line2.empty())
     screen::drawText13(p, place.column2, place.row2, message.line2,
                        static_cast<int>(message.line2.size()), MESSAGE_TEXT);
-  screen::flushKeyboard(p);
   screen::waitForKeyOrClick(p);
   restoreArea(p, a);
   screen::mouseShow(p);
@@ -79,7 +78,6 @@ void showNoModeSelected(platform::Platform& p) {
   drawCaption(p, 95, 251, "В Н И М А Н И Е !"_cp, HEADING_COLOUR);
   const std::string_view line = "Не выбран ни один режим работы"_cp;
   screen::drawText13(p, 6, 22, line, static_cast<int>(line.size()), MESSAGE_TEXT);
-  screen::flushKeyboard(p);
   screen::waitForKeyOrClick(p);
   restoreArea(p, a);
   screen::mouseShow(p);
