@@ -168,24 +168,23 @@ struct StudyMenu {
       toScreen();
       return;
     }
-    ResultsFileOpener opener;
-    opener.create = [&](std::string_view name) {
+    files::ResultsFileActions actions;
+    actions.create = [&](std::string_view name) {
       switch (openResultFile(c.workingDirectory, name, c.resultsFile)) {
-        case ResultOpen::Opened: return ResultsOpen::Opened;
-        case ResultOpen::Exists: return ResultsOpen::Exists;
-        default: return ResultsOpen::Failed;
+        case ResultOpen::Opened: return files::ResultsOpen::Opened;
+        case ResultOpen::Exists: return files::ResultsOpen::Exists;
+        default: return files::ResultsOpen::Failed;
       }
     };
-    opener.cover = [&](std::string_view name) {
+    actions.cover = [&](std::string_view name) {
       return coverResultFile(c.workingDirectory, name, c.resultsFile) == ResultOpen::Opened
-                 ? ResultsOpen::Opened
-                 : ResultsOpen::Failed;
+                 ? files::ResultsOpen::Opened
+                 : files::ResultsOpen::Failed;
     };
-    opener.buttonReleased = c.buttonFaces.released;
-    opener.buttonPressed = c.buttonFaces.pressed;
+    actions.buttons = {c.buttonFaces.released, c.buttonFaces.pressed};
     std::int16_t status = 0;
-    askResultsFile(p, status, 1, c.resultsFileName, opener);
-    if (status != RESULTS_FILE_OPEN) return;
+    files::askResultsFile(p, status, 1, c.resultsFileName, actions);
+    if (status != files::RESULTS_FILE_OPEN) return;
     if (!analyse()) return;
     resultsSaved = true;
     for (int n = 1; n <= report.lineCount; ++n) c.resultsFile.writeLine(reportLine(p.xms(), report, n));

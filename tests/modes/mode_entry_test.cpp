@@ -18,11 +18,9 @@ namespace {
 std::string utf8(const std::string& cp866Text) { return cp866::toUtf8(cp866Text); }
 
 // A scheme of one planetary mechanism: O, a, X; two degrees of freedom, one element a mode.
-Scheme oneSet() { return makeScheme({planetary(1, 'O', 'a', 'X', -2.0f)}); }
+Scheme oneSet() { return schemeOf({"OaX."}); }
 // Two sets without clutches, one link named C.
-Scheme noClutches() {
-  return makeScheme({planetary(1, 'O', 'C', 'X', -2.0f), planetary(2, 'C', 'd', 'X', -2.0f)});
-}
+Scheme noClutches() { return schemeOf({"OCX.", "CdX."}); }
 
 ModeCells cellsOf(const SchemeTopology& t, const std::vector<std::string>& typed) {
   ModeCells cells{};

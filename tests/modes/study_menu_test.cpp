@@ -137,7 +137,7 @@ TEST(StudyMenu, ParameterChangeRefusesAndTheNextReportHasTheNewRatios) {
   EXPECT_EQ(run.screen.traceWith("Сохранить в файл?").size(), 1u);  // asked; "Нет" left
 
   Scheme changed = simpson;
-  changed.entry.parameterK[1] = -2.5f;
+  changed.entry.parameterK[1] = -2.5f;  // written to the file as the grid's k
   const std::string path = run.workDir + "changed.dat";
   platform::writeFileAtomic(path, encodeSchemeFile(changed.entry, changed.topology, SchemeFileForm::Current));
   const CommandRun r = report(path);
