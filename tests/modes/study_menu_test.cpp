@@ -274,3 +274,31 @@ TEST(StudyMenu, PlanarityTitleAndCommentary) {
     EXPECT_FALSE(run.screen.traceWith("Esc-Exit").empty());
   }
 }
+
+// A second "В файл" closes the first file complete; an existing file is covered only
+// after "Да", and then holds the new lines alone.
+TEST(StudyMenu, ResultsFilesAreClosedCompleteAndCoveredOnlyAfterYes) {
+  const Scheme simpson = simpsonThreeSpeed();
+  StudyRun run(simpson, "two_files");
+  const std::string expectedFile = run.workDir + "expected.txt";
+  ASSERT_EQ(report(run.schemePath, expectedFile).status, 0);
+  platform::writeFileAtomic(run.workDir + "RESULTS/OLD.TXT", std::string(20000, 'x'));
+  platform::writeFileAtomic(run.workDir + "RESULTS/KEEP.TXT", "keep");
+  const int n = simpson.topology.engagedPerMode, shown = shownRows(simpson);
+  const std::string script = menuItem(1) + key("Enter") + menuItem(3) +
+                             selectionButton(SelectionButton::All, n, shown) +
+                             selectionButton(SelectionButton::Exit, n, shown) +
+                             menuToFile() + type("FIRST.TXT") + key("Enter") +
+                             // The field offers the last name: each new one is typed over it.
+                             menuToFile() + type("KEEP.TXT") + key("Del") + key("Enter") + coverNo() +
+                             menuToFile() + type("OLD.TXT") + key("Del") + key("Enter") + coverYes() +
+                             menuItem(4);
+  ASSERT_TRUE(run.run(script)) << run.traceTail();
+  run.resultsFile.close();
+  const auto expected = platform::readWholeFile(expectedFile);
+  ASSERT_TRUE(expected);
+  EXPECT_TRUE(platform::readWholeFile(run.workDir + "RESULTS/FIRST.TXT") == expected);
+  EXPECT_TRUE(platform::readWholeFile(run.workDir + "RESULTS/KEEP.TXT") == std::optional<std::string>("keep"));
+  EXPECT_TRUE(platform::readWholeFile(run.workDir + "RESULTS/OLD.TXT") == expected);
+  EXPECT_EQ(run.resultsFileName, "OLD.TXT     ");
+}
