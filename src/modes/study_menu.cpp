@@ -19,6 +19,8 @@
 #include "common/numfmt.h"
 #include "modes/result_viewer.h"
 #include "planarity/planarity_windows.h"
+#include "scheme/scheme_picture.h"
+#include "scheme/scheme_screen.h"
 #include "common/cp866.h"
 #include "screen/resources.h"
 #include "screen/screen.h"
@@ -51,7 +53,7 @@ void pointerToMenu(Platform& p) {
   screen::mouseSetYRange(p, 260, 470);
 }
 
-struct StudyMenu {
+struct StudyMenuRun {
   Platform& p;
   StudyContext& c;
   bool elementListEntered = false;
@@ -190,28 +192,6 @@ struct StudyMenu {
     for (int n = 1; n <= report.lineCount; ++n) c.resultsFile.writeLine(reportLine(p.xms(), report, n));
   }
 
-  void editTitle() {
-    screen::mouseHide(p);
-    std::uint16_t saved = 0;
-    screen::saveRectToXms(p, 6, 308, 70, 100, saved);
-    screen::drawStandardWindow(p, 308, 400, 70, 590, 23, 7);
-    const std::string_view caption = "Имя (Заголовок) расчёта "_cp;
-    screen::drawText13(p, 27, 25, caption, static_cast<int>(caption.size()), 120);
-    std::array<char, TITLE_LENGTH> title{};
-    for (int i = 1; i <= TITLE_LENGTH; ++i) title[static_cast<std::size_t>(i - 1)] = c.entry.title[i];
-    int length = TITLE_LENGTH, mode = 72;
-    screen::mouseShow(p);
-    screen::editTextField(p, 12, 27, title, length, 240, mode);
-    screen::mouseHide(p);
-    for (int i = 1; i <= TITLE_LENGTH; ++i) c.entry.title[i] = title[static_cast<std::size_t>(i - 1)];
-    screen::restoreRectFromXms(p, 6, 308, 70, 100, saved);
-    const std::string first = "\x03" + std::string(title.data(), 48);
-    const std::string last = "\x03" + std::string(title.data() + 48, 8);
-    screen::drawText8(p, 29, 6, first, static_cast<int>(first.size()), 120);
-    screen::drawText8(p, 29, 8, last, static_cast<int>(last.size()), 120);
-    screen::mouseShow(p);
-  }
-
   void parameters() {
     screen::mouseHide(p);
     SavedArea a = openStandardWindow(p, 308, 400, 5, 630, 23, PANEL_FILL);
@@ -226,10 +206,7 @@ struct StudyMenu {
       screen::editTextField(p, 4, 28, line, length, 0xF0, mode);
       const ParameterPass pass = readParameterLine(c.entry, c.topology, line);
       if (c.entry.entryByTeeth == 0)
-        for (int s : pass.storedSlots) {
-          const std::string k = numfmt::formatFixed(c.entry.parameterK[s], 8, 3);
-          screen::drawVerticalText(p, 5 * s + 35, 26, 0, k, 8, 126);
-        }
+        for (int s : pass.storedSlots) scheme_picture::drawParameter(p, c.entry, s, true);
       if (pass.accepted) break;
       if (pass.message.shown()) showStudyMessage(p, pass.message);
     }
@@ -286,7 +263,7 @@ struct StudyMenu {
         if (hit == 0) continue;
         if (b == TO_SCREEN) toScreen();
         if (b == TO_FILE) toFile();
-        if (b == TITLE) editTitle();
+        if (b == TITLE) editTitle(p, c.entry);
         if (b == COMMENTARY) resources::showPages(p, c.resourceFile, resources::STUDY_HELP_PAGES);
         if (b == PLANARITY) planarity();
       }
@@ -303,7 +280,7 @@ struct StudyMenu {
 }  // namespace
 
 void runStudyMenu(Platform& p, StudyContext& context, int& status) {
-  StudyMenu menu{p, context, false, false, {}, false, 1, 0, 80, 37, false, {}, {}};
+  StudyMenuRun menu{p, context, false, false, {}, false, 1, 0, 80, 37, false, {}, {}};
   menu.run(status);
 }
 

@@ -1,8 +1,9 @@
 // Where the main menu and the service submenu hand over to the scheme screen and the
-// synthesis tools, each with the parts of the state it keeps. Until the study is linked
-// in, the scheme screen's hand-over to it comes back to the scheme menu at once.
+// synthesis tools, each with the parts of the state it keeps; the scheme screen hands a
+// checked scheme on to the study menu.
 #include "shell/menu_screens.h"
 
+#include "modes/study_menu.h"
 #include "scheme/scheme_screen.h"
 #include "synthesis/block_screen.h"
 #include "synthesis/ratio_screen.h"
@@ -11,7 +12,24 @@ namespace {
 
 // The study menu as the scheme screen calls it; -1 brings the user back to the scheme
 // menu, as leaving the study does.
-int runStudy(platform::Platform& /*p*/, VeskState& /*state*/) { return -1; }
+int runStudy(platform::Platform& p, VeskState& state) {
+  StudyContext context{state.entry,
+                       state.topology,
+                       state.modeTable,
+                       ModeSelection{state.sortedRatios, state.sortedOrder, state.modeMarks,
+                                     state.selectedModeCount},
+                       state.resultsFile,
+                       state.resultsFileName,
+                       state.workingDirectory,
+                       state.planarityBlockA,
+                       state.planarityBlockB,
+                       ButtonFaces{state.menuPictures.data() + resources::SCHEME_RELEASED_AT,
+                                   state.menuPictures.data() + resources::SCHEME_PRESSED_AT},
+                       state.resourceFile};
+  int status = -1;
+  runStudyMenu(p, context, status);
+  return status;
+}
 
 }  // namespace
 

@@ -30,6 +30,11 @@ struct VeskState {
   // start and each time the study menu opens.
   ModeTable modeTable{};
   ModeMarks modeMarks{};
+  // The display order of the table's ratios and the number of marks when the selection
+  // was last left, kept beside the marks.
+  OneBased<float, MAX_RATIOS> sortedRatios{};
+  SortedOrder sortedOrder{};
+  std::int16_t selectedModeCount = 0;
   // The two synthesis tools' data: what each last accepted, for its next use.
   synthesis::TwoDofBlockSet twoDofBlock = synthesis::initialTwoDofBlockSet();
   synthesis::AdditionalRatioInput additionalRatios{};

@@ -11,14 +11,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/cp866.h"
+#include "platform/files.h"
 #include "scheme/scheme_files.h"
 #include "shell/program.h"
 #include "shell/state.h"
 #include "support/screen_reader.h"
+#include "support/command_run.h"
+#include "support/scheme_fixture.h"
 #include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +48,9 @@ const std::string kSchemeExit = clickAt(410, 418);  // "Выход" of the schem
 const std::string kServiceExit = clickAt(50, 270);
 const std::string kServiceBlock = clickAt(50, 300);
 const std::string kServiceRatios = clickAt(50, 335);
+// The scheme menu's "Ввод" (the check and the study); the study menu's "Выход".
+const std::string kSchemeStudy = clickAt(250, 420);
+const std::string kStudyExit = clickAt(100, 382);
 
 // Each test runs in a fresh working directory of its own.
 class ShellRun : public ::testing::Test {
@@ -246,6 +253,9 @@ TEST_F(ShellRun, SchemeEnteredFromTheMainMenuSurvivesTheExit) {
     const std::size_t end = entry.find('\n', at);
     const std::string line = entry.substr(at, end - at + 1);
     if (!line.starts_with("snap ")) script += line;
+    // The scheme's own tests hand it to a study that comes back at once; here the real
+    // study menu opens and is left by its "Выход".
+    if (line == "click 250 418\n") script += kStudyExit;
     at = end == std::string::npos ? entry.size() : end + 1;
   }
   EXPECT_EQ(run(kClickTitle + kMenuScheme + script + kMenuExit), 0);
@@ -361,3 +371,61 @@ TEST_F(ShellRun, GoldenTraceOfTheAboutPages) {
 }
 
 }  // namespace
+
+// The whole way from the main menu to the report: the scheme of the last run (Simpson,
+// in DATA/vesk.dat) is handed to the study by the scheme menu's "Ввод"; the element list
+// as offered, "Всё", "На экран" in the large font with one PgDn, "В файл" as OUT.TXT,
+// and out through the three menus. The viewer's lines are the lines vesk --report
+// prints, the file holds the bytes vesk --report --out writes, and the run is kept as a
+// golden trace.
+TEST_F(ShellRun, FromTheMainMenuToTheReportOnScreenAndInAFile) {
+  fs::create_directories(work() / "DATA");
+  test_support::Scheme simpson = test_support::schemeOf({"saX.", "sXb.", ".aO1", ".sO2"});
+  const std::string dat = (work() / "DATA" / "vesk.dat").string();
+  ASSERT_TRUE(writeSchemeFile(dat, SchemeFileForm::Current, simpson.entry, simpson.topology));
+  const std::string expectedFile = (work() / "expected.txt").string();
+  const test_support::CommandRun report = test_support::runCommand(
+      test_support::shellQuoted(VESK_EXECUTABLE) + " --report " + test_support::shellQuoted(dat) +
+      " --out " + test_support::shellQuoted(expectedFile));
+  ASSERT_EQ(report.status, 0) << report.err;
+  std::vector<std::string> lines;
+  std::istringstream printed(report.out);
+  for (std::string l; std::getline(printed, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 54u);
+
+  const std::string study = clickAt(100, 331) + "key Enter\n" +  // the element list as offered
+                            clickAt(100, 365) + clickAt(452, 168) + clickAt(596, 168) +  // "Всё", out
+                            clickAt(60, 416) + clickAt(50, 370) +  // "На экран", the large font
+                            "key PgDn\nkey Esc\n" + clickAt(250, 416) + "type OUT.TXT\nkey Enter\n";
+  ASSERT_EQ(run(kClickTitle + kMenuScheme + kSchemeStudy + study + kStudyExit + kSchemeExit + kMenuExit), 0);
+
+  std::vector<std::string> shown;
+  for (const std::string& line : *screen_.trace) {
+    if (line.rfind("text drawText13 x=1 ", 0) != 0 || line.find(" colour=224 ") == std::string::npos) continue;
+    std::string text = line.substr(line.find('"') + 1);
+    text.pop_back();
+    std::string unquoted;
+    for (std::size_t i = 0; i < text.size(); ++i) unquoted += text[i] == '\\' ? text[++i] : text[i];
+    while (!unquoted.empty() && unquoted.back() == ' ') unquoted.pop_back();
+    shown.push_back(unquoted);
+  }
+  ASSERT_EQ(shown.size(), 70u);  // page 1 is lines 1..35, the last page lines 20..54
+  for (std::size_t k = 0; k < 35; ++k) {
+    EXPECT_EQ(shown[k], lines[k]) << "page 1, line " << k + 1;
+    EXPECT_EQ(shown[35 + k], lines[19 + k]) << "last page, line " << k + 20;
+  }
+  const auto written = platform::readWholeFile((work() / "RESULTS" / "OUT.TXT").string());
+  const auto expected = platform::readWholeFile(expectedFile);
+  ASSERT_TRUE(written && expected);
+  EXPECT_TRUE(*written == *expected);  // closed at the exit, complete
+  EXPECT_EQ(state_->resultsFileName, "OUT.TXT     ");
+
+  std::string trace;
+  for (const std::string& l : *screen_.trace) trace += l + "\n";
+  const std::string golden = std::string(VESK_SHELL_TEST_DIR) + "/golden/study_run.trace";
+  const auto kept = platform::readWholeFile(golden);
+  if (!kept || *kept != trace) {
+    platform::writeFileAtomic(golden + ".actual", trace);
+    ADD_FAILURE() << "the trace differs from " << golden << "; see " << golden << ".actual";
+  }
+}
