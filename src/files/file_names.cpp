@@ -2,6 +2,8 @@
 #include "files/file_names.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "common/cp866.h"
 #include "platform/files.h"
@@ -36,11 +38,25 @@ std::string squeezeBlanks(std::string_view name) {
   return out;
 }
 
+bool isPlainFileOf(const std::string& directory, const std::string& diskName) {
+  std::error_code error;
+  return std::filesystem::symlink_status(directory + diskName, error).type() ==
+         std::filesystem::file_type::regular;
+}
+
+bool canWriteNamedFile(const std::string& directory, std::string_view name12) {
+  const auto name = diskFileName(name12);
+  if (!name) return false;
+  std::error_code error;
+  const auto kind = std::filesystem::symlink_status(directory + *name, error).type();
+  return kind == std::filesystem::file_type::not_found || kind == std::filesystem::file_type::regular;
+}
+
 std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint64_t size,
                                          int maxCount) {
   std::vector<std::string> names;
   for (const auto& e : platform::listDirectory(directory)) {
-    if (e.isDirectory || e.size != size || !platform::fileExists(directory + e.name)) continue;
+    if (e.isDirectory || e.size != size || !isPlainFileOf(directory, e.name)) continue;
     const auto cp = cp866::fromUtf8(e.name);
     if (!cp || cp->size() > static_cast<std::size_t>(NAME_LENGTH)) continue;
     // Only a name that comes back as itself: "A.DAT " would be asked for as "A.DAT", and
@@ -61,8 +77,7 @@ std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint
 bool deleteNamedFile(const std::string& directory, std::string_view name12) {
   const auto name = diskFileName(name12);
   if (!name) return false;
-  const std::string path = directory + *name;
-  return platform::fileExists(path) && platform::removeFile(path);
+  return isPlainFileOf(directory, *name) && platform::removeFile(directory + *name);
 }
 
 }  // namespace files

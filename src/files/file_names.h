@@ -27,15 +27,23 @@ std::optional<std::string> diskFileName(std::string_view name12);
 // becomes "AB.TXT").
 std::string squeezeBlanks(std::string_view name);
 
+// Whether directory/name (a name from diskFileName) is a plain file of the directory
+// itself: a regular file and not a symbolic link, which could lead anywhere.
+bool isPlainFileOf(const std::string& directory, const std::string& diskName);
+
+// Whether a file of that typed name may be written in `directory`: the name is accepted
+// and names nothing yet or a plain file of the directory.
+bool canWriteNamedFile(const std::string& directory, std::string_view name12);
+
 // The plain files of `directory` of exactly `size` bytes whose names can be typed back
 // (their 12-character code-page-866 form gives the same name on disk), as 12-character
-// names sorted by their code-page-866 bytes; the first `maxCount` of them. Directories
-// and everything else are left out.
+// names sorted by their code-page-866 bytes; the first `maxCount` of them. Directories,
+// links and everything else are left out.
 std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint64_t size,
                                          int maxCount);
 
-// Deletes directory/name when it is a plain file; false when the name is refused or the
-// file cannot be deleted.
+// Deletes directory/name when it is a plain file of the directory; false when the name
+// is refused or the file cannot be deleted.
 bool deleteNamedFile(const std::string& directory, std::string_view name12);
 
 }  // namespace files

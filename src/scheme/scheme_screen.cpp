@@ -6,6 +6,7 @@
 #include <array>
 
 #include "common/cp866.h"
+#include "files/file_names.h"
 #include "scheme/check_window.h"
 #include "scheme/grid_values.h"
 #include "scheme/scheme_files.h"
@@ -79,8 +80,11 @@ void saveScheme(Platform& p, SchemeScreenContext& c) {
   if (!checkOnScreen(p, c)) return;
   // The file's element numbers and efficiencies then describe the scheme it holds.
   handOverToStudy(c.entry, c.topology);
+  const std::string data = dataDirectory(c.workingDirectory);
   files::saveSchemeDialog(p, c.schemeFileName, [&](std::string_view name12) {
-    return saveSchemeFile(c.workingDirectory, name12, c.entry, c.topology);
+    // A link in DATA could lead the save out of it; a directory cannot be written.
+    return files::canWriteNamedFile(data, name12) &&
+           saveSchemeFile(c.workingDirectory, name12, c.entry, c.topology);
   });
 }
 

@@ -104,4 +104,26 @@ TEST_F(Listing, DeletingTouchesOnlyAPlainFileOfTheDirectory) {
   fs::remove(outside);
 }
 
+// A link in the directory is no file of it: not listed, not deleted, not written through.
+TEST_F(Listing, LinksAreNotFilesOfTheDirectory) {
+  const fs::path outside = dir_.parent_path() / ("vesk_outside_" + std::to_string(::getpid()) + ".DAT");
+  std::ofstream(outside, std::ios::binary) << std::string(560, 'o');
+  file("IN.DAT", 560);
+  fs::create_symlink(outside, dir_ / "OUT.DAT");
+  fs::create_symlink(dir_ / "IN.DAT", dir_ / "ALSO.DAT");
+  fs::create_directory(dir_ / "SUB");
+  EXPECT_EQ(files::listFilesOfSize(dir(), 560, 31), std::vector<std::string>{"IN.DAT      "});
+  EXPECT_FALSE(files::deleteNamedFile(dir(), "OUT.DAT     "));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "OUT.DAT"));
+
+  struct Case {
+    const char* name;
+    bool writable;
+  } cases[] = {{"NEW.DAT     ", true}, {"IN.DAT      ", true}, {"OUT.DAT     ", false},
+               {"ALSO.DAT    ", false}, {"SUB         ", false}, {"../x        ", false}};
+  for (const auto& c : cases) EXPECT_EQ(files::canWriteNamedFile(dir(), c.name), c.writable) << c.name;
+  EXPECT_EQ(fs::file_size(outside), 560u);
+  fs::remove(outside);
+}
+
 }  // namespace

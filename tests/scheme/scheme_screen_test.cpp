@@ -334,6 +334,13 @@ TEST_F(SchemeScreenRun, CyrillicLookAlikesAreStoredAsLatin) {
   EXPECT_EQ(studies_, 1);
   EXPECT_EQ(studied_.elementLetters[1], 'O');
   EXPECT_EQ(studied_.elementLetters[2], 'X');
+  // the help line named each band the pointer went over, and was cleared at "Exit"
+  EXPECT_GE(traced("x=29 y=42 font=FONT8_THIN colour=120 \"II звенья планет. механизмов и механизмов муфт"), 1u);
+  EXPECT_GE(traced("x=29 y=42 font=FONT8_THIN colour=120 \"Внутренний КПД планетарных механизмов"), 1u);
+  std::string lastHelp;
+  for (const auto& line : trace_)
+    if (line.find("x=29 y=42") != std::string::npos) lastHelp = line;
+  EXPECT_EQ(lastHelp, "text drawText8 x=29 y=42 font=FONT8_THIN colour=120 \"" + std::string(47, ' ') + "\"");
 }
 
 // Teeth entry: Z1 = 0 is refused while the slot has an I link; Z1 = 30 and Z2 = -70 are
@@ -366,6 +373,41 @@ TEST_F(SchemeScreenRun, HelpPagesOpenOverTheScreenAndClose) {
   EXPECT_EQ(traced("window open col=25 row=0 w=55 h=480"), 1u);
   EXPECT_EQ(traced("window close col=25 row=0 w=55 h=480"), 1u);
   EXPECT_EQ(studies_, 0);
+}
+
+// A checked scheme saved under names that would leave DATA, or through a link in it: the
+// "недоступен" box each time, and nothing outside DATA is written.
+TEST_F(SchemeScreenRun, SavingNeverLeavesData) {
+  const fs::path outside = dir_ / "OUTSIDE.DAT";
+  std::ofstream(outside, std::ios::binary) << "keep";
+  fs::create_symlink(outside, dir_ / "DATA" / "LINK.DAT");
+  fs::create_directory(dir_ / "DATA" / "SUB");
+  std::string tries;
+  // after each box the field starts again from the blank name
+  for (const char* name : {"../OUTSIDE", "LINK.DAT", "SUB", ".hidden"})
+    tries += std::string("type ") + name + "\nkey Enter\nkey Enter\n";
+  run(kGrid + planetary(1, "O", "X", "a") + kGridExit + kSave + tries + "key F10\n" + kLeave);
+  EXPECT_EQ(traced("\" недоступен\""), 4u);
+  EXPECT_EQ(readFile(outside), "keep");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "DATA" / "LINK.DAT"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "DATA" / "SUB"));
+  std::vector<std::string> inData;
+  for (const auto& e : fs::directory_iterator(dir_ / "DATA")) inData.push_back(e.path().filename().string());
+  std::sort(inData.begin(), inData.end());
+  EXPECT_EQ(inData, (std::vector<std::string>{"LINK.DAT", "SUB"}));
+}
+
+// The title window: the typed title is kept and shown in the heading; the screen under
+// the window comes back.
+TEST_F(SchemeScreenRun, TitleWindow) {
+  auto s = test_support::headless("type Симпсон \nkey Enter\n");
+  const auto before = test_support::capture(*s, 0, 300, 640, 110);
+  editTitle(*s, entry_);
+  EXPECT_EQ(std::string(&entry_.title[1], 17), "Симпсон Без имени"_cp);
+  EXPECT_EQ(test_support::difference(before, test_support::capture(*s, 0, 300, 640, 110)), "");
+  EXPECT_EQ(s.traceWith("x=27 y=25 font=FONT13 colour=120 \"Имя (Заголовок) расчёта \"").size(), 1u);
+  EXPECT_EQ(s.traceWith("x=29 y=6 font=FONT8_BOLD colour=120 \"Симпсон Без имени").size(), 1u);
+  EXPECT_EQ(s->xms().blockCount(), 0);
 }
 
 }  // namespace
