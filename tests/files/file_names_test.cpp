@@ -1,13 +1,12 @@
 // Typed names and the files they stand for: what is refused, how a directory is listed.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "common/cp866.h"
 #include "files/file_names.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 using namespace cp866::literals;
@@ -44,18 +43,15 @@ TEST(FileNames, PaddingAndSqueezing) {
 
 class Listing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vesk_files_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  // The listed directory, and beside it the place for files outside it.
+  void SetUp() override { fs::create_directory(dir_); }
   void file(const std::string& utf8Name, std::size_t size) {
     std::ofstream(dir_ / utf8Name, std::ios::binary) << std::string(size, 'x');
   }
   std::string dir() const { return dir_.string() + "/"; }
-  fs::path dir_;
+  test_support::ScratchDirectory scratch_{"vesk_files"};
+  fs::path dir_ = scratch_.path() / "DIR";
+  fs::path outside_ = scratch_.path() / "OUTSIDE.DAT";
 };
 
 TEST_F(Listing, OnlyPlainFilesOfTheSizeWhoseNamesCanBeTypedBack) {
@@ -92,7 +88,7 @@ TEST_F(Listing, SortedByCodePage866AndCutAfterTheLimit) {
 TEST_F(Listing, DeletingTouchesOnlyAPlainFileOfTheDirectory) {
   file("A.DAT", 560);
   fs::create_directory(dir_ / "SUB");
-  const fs::path outside = dir_.parent_path() / ("vesk_outside_" + std::to_string(::getpid()));
+  const fs::path& outside = outside_;
   std::ofstream(outside) << "keep";
   EXPECT_FALSE(files::deleteNamedFile(dir(), "SUB         "));
   EXPECT_TRUE(fs::is_directory(dir_ / "SUB"));
@@ -101,12 +97,11 @@ TEST_F(Listing, DeletingTouchesOnlyAPlainFileOfTheDirectory) {
   EXPECT_FALSE(files::deleteNamedFile(dir(), "NONE.DAT    "));
   EXPECT_TRUE(files::deleteNamedFile(dir(), "A.DAT       "));
   EXPECT_FALSE(fs::exists(dir_ / "A.DAT"));
-  fs::remove(outside);
 }
 
 // A link in the directory is no file of it: not listed, not deleted, not written through.
 TEST_F(Listing, LinksAreNotFilesOfTheDirectory) {
-  const fs::path outside = dir_.parent_path() / ("vesk_outside_" + std::to_string(::getpid()) + ".DAT");
+  const fs::path& outside = outside_;
   std::ofstream(outside, std::ios::binary) << std::string(560, 'o');
   file("IN.DAT", 560);
   fs::create_symlink(outside, dir_ / "OUT.DAT");
@@ -123,7 +118,6 @@ TEST_F(Listing, LinksAreNotFilesOfTheDirectory) {
                {"ALSO.DAT    ", false}, {"SUB         ", false}, {"../x        ", false}};
   for (const auto& c : cases) EXPECT_EQ(files::canWriteNamedFile(dir(), c.name), c.writable) << c.name;
   EXPECT_EQ(fs::file_size(outside), 560u);
-  fs::remove(outside);
 }
 
 }  // namespace

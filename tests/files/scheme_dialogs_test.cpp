@@ -3,14 +3,13 @@
 // screen under each dialog put back.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "common/cp866.h"
 #include "files/scheme_dialogs.h"
+#include "support/scratch_directory.h"
 #include "support/screen_reader.h"
 
 namespace fs = std::filesystem;
@@ -26,14 +25,10 @@ const std::string kNo = "move 410 150\ndown left\nup left\n";
 class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vesk_dialogs_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "DATA");
+    fs::create_directory(dir_ / "DATA");
     released_.fill(0x00);
     pressed_.fill(0xFF);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void scheme(const std::string& name, std::size_t size = 560) {
     std::ofstream(dir_ / "DATA" / name, std::ios::binary) << std::string(size, '\1');
@@ -51,7 +46,8 @@ class Dialogs : public ::testing::Test {
     return choice;
   }
 
-  fs::path dir_;
+  test_support::ScratchDirectory scratch_{"vesk_dialogs"};
+  fs::path dir_ = scratch_.path();
   std::array<std::uint8_t, 288> released_{}, pressed_{};
   test_support::TestScreen screen_;
 };

@@ -4,8 +4,6 @@
 // grid read back off the screen when no window covers it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +14,7 @@
 #include "scheme/scheme_screen.h"
 #include "screen/draw.h"
 #include "screen/resources.h"
+#include "support/scratch_directory.h"
 #include "support/screen_reader.h"
 
 namespace fs = std::filesystem;
@@ -105,13 +104,9 @@ std::string gridDump(const platform::Platform& p) {
 class SchemeScreenRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vesk_scheme_screen_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "DATA");
+    fs::create_directory(dir_ / "DATA");
     ASSERT_TRUE(resources::loadMenuPictures(VESK_RESOURCE_FILE, pictures_));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the screen on `script` (which must leave it); the trace is kept in trace_, and
   // the golden log in log_: the windows, the texts drawn inside them, each study handed
@@ -161,7 +156,8 @@ class SchemeScreenRun : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  test_support::ScratchDirectory scratch_{"vesk_scheme_screen"};
+  fs::path dir_ = scratch_.path();
   std::array<std::uint8_t, resources::MENU_PICTURES_BYTES> pictures_{};
   SchemeEntry entry_ = initialSchemeEntry();
   SchemeTopology topology_ = initialSchemeTopology();
@@ -173,10 +169,7 @@ class SchemeScreenRun : public ::testing::Test {
   std::unique_ptr<platform::Platform> screen_;
 };
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::readFile;
 
 // The scheme the Simpson script enters, as the grid holds it after the check.
 void simpsonGrid(SchemeEntry& e) {
