@@ -101,4 +101,14 @@ void askResultsFile(Platform& p, std::int16_t& status, std::int16_t purpose, std
   screen::mouseShow(p);
 }
 
+void showResultsFileUnwritable(Platform& p, const std::string& name) {
+  screen::mouseHide(p);
+  std::uint16_t saved = 0;
+  screen::saveRectToXms(p, AREA_COLUMN, AREA_ROW, AREA_WIDTH, AREA_HEIGHT, saved);
+  screen::drawStandardWindow(p, 45, 180, 356, 471, 20, 7);
+  showUnwritable(p, name);
+  screen::restoreRectFromXms(p, AREA_COLUMN, AREA_ROW, AREA_WIDTH, AREA_HEIGHT, saved);
+  screen::mouseShow(p);
+}
+
 }  // namespace files

@@ -45,4 +45,8 @@ inline constexpr std::int16_t RESULTS_FILE_NOT_COVERED = 22;  // "Нет" to the
 void askResultsFile(platform::Platform& p, std::int16_t& status, std::int16_t purpose,
                     std::string& name, const ResultsFileActions& actions);
 
+// The dialog's "недоступен" box alone, in its place, for a file whose lines could not
+// all be written after the dialog opened it; the screen under it comes back.
+void showResultsFileUnwritable(platform::Platform& p, const std::string& name);
+
 }  // namespace files

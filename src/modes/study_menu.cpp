@@ -188,8 +188,16 @@ struct StudyMenuRun {
     files::askResultsFile(p, status, 1, c.resultsFileName, actions);
     if (status != files::RESULTS_FILE_OPEN) return;
     if (!analyse()) return;
-    resultsSaved = true;
-    for (int n = 1; n <= report.lineCount; ++n) c.resultsFile.writeLine(reportLine(p.xms(), report, n));
+    // The file is closed as soon as its lines are in, so it is whole on the disk at once
+    // and a line that could not be written is known now, not at the next dialog.
+    bool written = true;
+    for (int n = 1; n <= report.lineCount; ++n)
+      written = c.resultsFile.writeLine(reportLine(p.xms(), report, n)) && written;
+    written = c.resultsFile.close() && written;
+    if (written)
+      resultsSaved = true;
+    else
+      files::showResultsFileUnwritable(p, c.resultsFileName);
   }
 
   void parameters() {

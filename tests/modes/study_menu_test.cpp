@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,11 +103,12 @@ TEST(StudyMenu, TheViewerShowsAndTheFileHoldsWhatTheReportCommandPrints) {
     EXPECT_EQ(shown[k], lines[k]) << "page 1, line " << k + 1;
     EXPECT_EQ(shown[35 + k], lines[19 + k]) << "page 2, line " << k + 20;
   }
+  // The file is closed as soon as the lines are in: whole on the disk at once.
+  EXPECT_FALSE(run.resultsFile.isOpen());
   const auto written = platform::readWholeFile(run.workDir + "RESULTS/OUT.TXT");
   const auto expected = platform::readWholeFile(expectedFile);
   ASSERT_TRUE(written && expected);
-  run.resultsFile.close();
-  EXPECT_EQ(*platform::readWholeFile(run.workDir + "RESULTS/OUT.TXT"), *expected);
+  EXPECT_TRUE(*written == *expected);
   EXPECT_EQ(run.resultsFileName, "OUT.TXT     ");
   EXPECT_TRUE(run.screen.traceWith("Сохранить в файл?").empty());  // saved: no question
   EXPECT_EQ(run.screen->xms().blockCount(), 2);  // the report released, the planarity blocks kept
@@ -194,6 +196,7 @@ TEST(StudyMenu, ExitAsksToSaveAndTheFontIsChosenOnce) {
   EXPECT_EQ(run.screen.traceWith("\"Сохранить в файл?\"").size(), 1u);
   EXPECT_EQ(run.screen.traceWith("\"Крупный шрифт\"").size(), 1u);  // asked once
   EXPECT_EQ(run.resultsFileName, "AB.TXT      ");
+  ASSERT_TRUE(run.resultsFile.close());
   EXPECT_TRUE(platform::fileExists(run.workDir + "RESULTS/AB.TXT"));
   // Both displays in the small font: 58 inner lines a page.
   std::size_t small = 0;
@@ -301,4 +304,22 @@ TEST(StudyMenu, ResultsFilesAreClosedCompleteAndCoveredOnlyAfterYes) {
   EXPECT_TRUE(platform::readWholeFile(run.workDir + "RESULTS/KEEP.TXT") == std::optional<std::string>("keep"));
   EXPECT_TRUE(platform::readWholeFile(run.workDir + "RESULTS/OLD.TXT") == expected);
   EXPECT_EQ(run.resultsFileName, "OLD.TXT     ");
+}
+
+// A file whose lines cannot be written (here a link to a full device) is reported with
+// the dialog's box, and "Выход" still asks to save.
+TEST(StudyMenu, AFailedWriteIsReportedAndTheReportCountsAsUnsaved) {
+  const Scheme simpson = simpsonThreeSpeed();
+  StudyRun run(simpson, "full_device");
+  std::filesystem::create_symlink("/dev/full", run.workDir + "RESULTS/FULL.TXT");
+  const int n = simpson.topology.engagedPerMode, shown = shownRows(simpson);
+  const std::string script = menuItem(1) + key("Enter") + menuItem(3) +
+                             selectionButton(SelectionButton::All, n, shown) +
+                             selectionButton(SelectionButton::Exit, n, shown) +
+                             menuToFile() + type("FULL.TXT") + key("Enter") + key("Enter") +
+                             menuItem(4) + choice(2);
+  ASSERT_TRUE(run.run(script)) << run.traceTail();
+  EXPECT_FALSE(run.resultsFile.isOpen());
+  EXPECT_EQ(run.screen.traceWith("x=46 y=8 font=FONT13 colour=152 \"FULL.TXT    \"").size(), 1u);
+  EXPECT_EQ(run.screen.traceWith("\"Сохранить в файл?\"").size(), 1u);
 }
