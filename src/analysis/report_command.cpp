@@ -15,6 +15,7 @@
 #include "analysis/batch_scheme.h"
 #include "analysis/mode_analysis.h"
 #include "analysis/mode_table.h"
+#include "analysis/power_flow.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/report_command.h"
 #include "analysis/result_report.h"
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: vesk --report SCHEME [--elements LETTERS] [--out FILE]\n"
+    "usage: vesk --report SCHEME [--elements LETTERS] [--out FILE] [--power]\n"
     "\n"
     "Studies the scheme file SCHEME (a 560-byte scheme file of DATA, user or current-scheme\n"
     "form) without a screen: checks it, enumerates the operating modes of the listed brakes\n"
@@ -38,6 +39,10 @@ constexpr const char* kHelp =
     "                      Default: every element except O and X.\n"
     "  --out FILE          also write the report as a result file: 80-character\n"
     "                      code-page-866 lines ended by CR LF.\n"
+    "  --power             after the report, the power flow of every mode on standard\n"
+    "                      output: member powers (input power 1), meshing power of each\n"
+    "                      planetary mechanism, the largest member power with a flag for\n"
+    "                      circulating power, and the first-order efficiency estimate.\n"
     "\n"
     "Exit status: 0 done; 1 bad arguments, unreadable scheme or unwritable FILE; 2 a fault\n"
     "of the scheme or of LETTERS (the program's message on standard error); 3 no mode or\n"
@@ -47,9 +52,16 @@ constexpr const char* kHelp =
 
 int runReportCommand(const std::vector<std::string>& args) {
   constexpr const char* kCommand = "vesk --report";
+  // --power is this command's own flag; the rest is the batch commands' common line.
+  bool power = false;
+  std::vector<std::string> common;
+  for (const std::string& a : args) {
+    if (a == "--power") power = true;
+    else common.push_back(a);
+  }
   BatchArguments arguments;
   std::string error;
-  if (!parseBatchArguments(args, true, arguments, error)) return batchUsageError(kCommand, error);
+  if (!parseBatchArguments(common, true, arguments, error)) return batchUsageError(kCommand, error);
   if (arguments.help) {
     std::fputs(kHelp, stdout);
     return 0;
@@ -101,6 +113,10 @@ int runReportCommand(const std::vector<std::string>& args) {
     }
   }
   for (const auto& l : lines) std::fprintf(stdout, "%s\n", trimmedUtf8(l).c_str());
+  if (power) {
+    std::fprintf(stdout, "\n");
+    for (const auto& l : powerTableLines(topology, results)) std::fprintf(stdout, "%s\n", l.c_str());
+  }
   releaseResultReport(xms, report);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

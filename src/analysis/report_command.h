@@ -4,6 +4,6 @@
 #include <string>
 #include <vector>
 
-// vesk --report SCHEME [--elements LETTERS] [--out FILE]; args without "--report".
+// vesk --report SCHEME [--elements LETTERS] [--out FILE] [--power]; args without "--report".
 // Returns the exit status (see the help text of report_command.cpp).
 int runReportCommand(const std::vector<std::string>& args);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/insight_commands.h"
 #include "analysis/report_command.h"
 #include "planarity/planarity_command.h"
 #include "platform/platform.h"
@@ -22,8 +23,12 @@ struct BatchCommand {
 };
 
 constexpr BatchCommand kBatchCommands[] = {
-    {"--report", "SCHEME [--elements LETTERS] [--out FILE]", "the study report of a scheme file",
+    {"--report", "SCHEME [--elements LETTERS] [--out FILE] [--power]", "the study report of a scheme file",
      runReportCommand},
+    {"--sequences", "SCHEME [--elements LETTERS] [--top K] [--format text|json]",
+     "the clutch-to-clutch forward gear sequences", runSequencesCommand},
+    {"--chart", "SCHEME [--elements LETTERS] [--size WxH] --out FILE.svg|FILE.png",
+     "the speed chart of the analysed modes", runChartCommand},
     {"--planarity", "SCHEME [--elements LETTERS]", "the planarity verdict of a scheme file",
      runPlanarityCommand},
     {"--block", "I1 II1 C1 K1 I2 II2 C2 K2", "the four mechanisms of a two-DOF block", runBlockCommand},

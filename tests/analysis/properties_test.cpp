@@ -32,26 +32,6 @@ const Case kCases[] = {
     {"five dof", fiveDofChain},
 };
 
-// Every variant of the table, 25 at a time, analysed; calls check(study, mode) for each.
-template <typename Check>
-int analyseEverything(Study& s, Check check) {
-  std::vector<std::pair<int, int>> all;  // (display row, variant)
-  markAll(s);
-  for (int i = 1; i <= s.table.ratioCount; ++i)
-    for (int v = 1; v <= s.table.variantCounts[s.sortedOrder[i]]; ++v) all.emplace_back(i, v);
-  int analysed = 0;
-  for (std::size_t from = 0; from < all.size(); from += MAX_ANALYSED_MODES) {
-    s.marks = ModeMarks{};
-    for (std::size_t k = from; k < all.size() && k < from + MAX_ANALYSED_MODES; ++k)
-      s.marks[all[k].first][all[k].second] = static_cast<std::int16_t>(all[k].second);
-    analyse(s);
-    EXPECT_EQ(s.outcome, AnalysisOutcome::Done);
-    for (int i = 1; i <= s.results.analysedModeCount; ++i) check(s, i);
-    analysed += s.results.analysedModeCount;
-  }
-  return analysed;
-}
-
 std::vector<float> ratiosOf(const Scheme& scheme) {
   Study s;
   s.scheme = scheme;
@@ -77,7 +57,7 @@ TEST(StudyProperties, RatiosAgreeWithSpeedsAndIdealTorquesBalancePower) {
     enumerateAll(s);
     ASSERT_GT(s.table.ratioCount, 0);
     int ordinary = 0;
-    const int analysed = analyseEverything(s, [&](Study& st, int i) {
+    const int analysed = analyseEveryVariant(s, [&](Study& st, int i) {
       const auto& r = st.results;
       const EngagedSet& e = r.modeEngaged[i];
       SolverMatrix a{};
@@ -115,7 +95,7 @@ TEST(StudyProperties, LosslessMechanismsGiveEfficiencyOne) {
     Study s;
     s.scheme = scheme;
     enumerateAll(s);
-    analyseEverything(s, [](Study& st, int i) {
+    analyseEveryVariant(s, [](Study& st, int i) {
       const float ratio = st.results.modeRatio[i];
       if (ratio != 0.0f && !ratioUndefined(ratio)) {
         EXPECT_NEAR(st.results.modeEfficiency[i], 1.0f, 1e-4f);

@@ -2,6 +2,8 @@
 // analysis tests and benchmarks.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -52,5 +54,26 @@ Study studyOf(const Scheme& scheme, const std::string& cp866Letters = "");
 Study studyOfSets(const Scheme& scheme, const std::vector<std::vector<char>>& sets);
 
 std::string trimmed(const std::string& cp866Line);  // UTF-8
+
+// Every variant of the table, 25 at a time, analysed; calls check(study, mode) for each
+// analysed mode. Returns how many modes were analysed.
+template <typename Check>
+int analyseEveryVariant(Study& s, Check check) {
+  std::vector<std::pair<int, int>> all;  // (display row, variant)
+  markAll(s);
+  for (int i = 1; i <= s.table.ratioCount; ++i)
+    for (int v = 1; v <= s.table.variantCounts[s.sortedOrder[i]]; ++v) all.emplace_back(i, v);
+  int analysed = 0;
+  for (std::size_t from = 0; from < all.size(); from += MAX_ANALYSED_MODES) {
+    s.marks = ModeMarks{};
+    for (std::size_t k = from; k < all.size() && k < from + MAX_ANALYSED_MODES; ++k)
+      s.marks[all[k].first][all[k].second] = static_cast<std::int16_t>(all[k].second);
+    analyse(s);
+    EXPECT_EQ(s.outcome, AnalysisOutcome::Done);
+    for (int i = 1; i <= s.results.analysedModeCount; ++i) check(s, i);
+    analysed += s.results.analysedModeCount;
+  }
+  return analysed;
+}
 
 }  // namespace study_test

@@ -1,0 +1,19 @@
+// The one entry point of the chart-drawing module (libvesk_chart.so, beside vesk). The
+// module carries cairo and what cairo loads; vesk opens it only for --chart, so no other
+// command and not the interactive program maps any of it.
+#pragma once
+
+#include "analysis/speed_chart.h"
+
+inline constexpr const char* CHART_MODULE_FILE = "libvesk_chart.so";
+inline constexpr const char* CHART_DRAW_SYMBOL = "veskDrawSpeedChart";
+
+enum ChartFormat : int { CHART_SVG = 1, CHART_PNG = 2 };
+
+// Draws `chart` into the file at `path`: 0 done, otherwise 1 with a reason (UTF-8) in
+// message[0..messageSize).
+using ChartDrawFunction = int (*)(const SpeedChart* chart, const char* path, int format, char* message,
+                                  int messageSize);
+
+extern "C" int veskDrawSpeedChart(const SpeedChart* chart, const char* path, int format, char* message,
+                                  int messageSize);

@@ -1,0 +1,115 @@
+// vesk --chart: the speed chart of a scheme file as SVG or PNG.
+//
+// scheme file -> check and hand-over -> modes of the element list, all marked ->
+// analyseModes -> speedChart (the data) -> the drawing module libvesk_chart.so, opened
+// from vesk's own directory only now, so that cairo and what it loads stay out of every
+// other command and of the interactive program.
+//
+// Exit status: 0 written; 1 bad arguments, unreadable scheme, an unwritable FILE or the
+// drawing module missing; 2 a fault of the scheme or of the element list; 3 no mode or
+// more than 25 modes; 4 the analysis stopped (extended memory).
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/batch_analysis.h"
+#include "analysis/chart/chart_drawing.h"
+#include "analysis/cli_options.h"
+#include "analysis/insight_commands.h"
+#include "analysis/speed_chart.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kCommand = "vesk --chart";
+
+constexpr const char* kHelp =
+    "usage: vesk --chart SCHEME [--elements LETTERS] [--size WxH] --out FILE.svg|FILE.png\n"
+    "\n"
+    "Draws the speed chart of the scheme file SCHEME: for every analysed mode, in order of\n"
+    "decreasing ratio, the speed of every link and the slip of every clutch relative to the\n"
+    "input (one line per element, legend in its letters), the modes labelled by their engaged\n"
+    "elements and ratio, and below it the planet speeds relative to their carriers (one line\n"
+    "per planetary mechanism). The file's name ending .svg or .png chooses the format.\n"
+    "\n"
+    "  --elements LETTERS  the brakes and clutches to use, as for --report.\n"
+    "  --size WxH          picture size in pixels, 320..4096 each (default 960x720).\n"
+    "  --out FILE          the picture file (needed).\n"
+    "\n"
+    "Exit status: 0 written; 1 bad arguments, unreadable scheme, unwritable FILE or the\n"
+    "drawing module libvesk_chart.so missing beside vesk; 2 a fault of the scheme or of\n"
+    "LETTERS; 3 no mode or more than 25 modes; 4 the analysis stopped (extended memory).\n";
+
+bool endsWith(std::string s, const char* ending) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  const std::string e(ending);
+  return s.size() > e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+
+bool readSize(const std::string& text, int& width, int& height) {
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) != 2) return false;
+  return width >= 320 && width <= 4096 && height >= 320 && height <= 4096;
+}
+
+// Opens the module beside the executable and draws; 0 or exit status 1 with a message.
+int draw(const SpeedChart& chart, const std::string& path, int format) {
+  const std::string module = platform::programDirectory("") + CHART_MODULE_FILE;
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "%s: cannot open the drawing module: %s\n", kCommand, dlerror());
+    return 1;
+  }
+  auto function = reinterpret_cast<ChartDrawFunction>(dlsym(handle, CHART_DRAW_SYMBOL));
+  int status = 1;
+  char message[512] = "the drawing module has no entry point";
+  if (function != nullptr) status = function(&chart, path.c_str(), format, message, sizeof message);
+  // The module stays mapped until the process ends: cairo and fontconfig keep caches in
+  // its libraries' static data, which an unmapping would turn into leaks.
+  if (status != 0) std::fprintf(stderr, "%s: %s\n", kCommand, message);
+  return status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int runChartCommand(const std::vector<std::string>& args) {
+  CLI::App app{"vesk --chart"};
+  bool help = false;
+  prepareCommandLine(app, help);
+  BatchArguments arguments;
+  std::string size = "960x720";
+  app.add_option("SCHEME", arguments.schemePath);
+  CLI::Option* elements = app.add_option("--elements", arguments.letters);
+  app.add_option("--size", size);
+  app.add_option("--out", arguments.outPath);
+  std::string error;
+  if (!parseCommandLine(app, args, error)) return batchUsageError(kCommand, error);
+  if (help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (arguments.schemePath.empty()) return batchUsageError(kCommand, "a scheme file is needed");
+  if (arguments.outPath.empty()) return batchUsageError(kCommand, "--out FILE.svg or FILE.png is needed");
+  const bool svg = endsWith(arguments.outPath, ".svg");
+  if (!svg && !endsWith(arguments.outPath, ".png"))
+    return batchUsageError(kCommand, "the output file must end in .svg or .png");
+  int width = 0, height = 0;
+  if (!readSize(size, width, height)) return batchUsageError(kCommand, "--size must be WxH, 320..4096 each");
+  arguments.haveLetters = elements->count() > 0;
+
+  BatchStudy study;
+  if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0) return status;
+  BatchAnalysis analysis;
+  if (const int status = analyseBatchStudy(kCommand, study, analysis); status != 0) return status;
+  SpeedChart chart = speedChart(study.topology, analysis.results,
+                                trimmedUtf8(std::string(study.entry.title.begin(), study.entry.title.end())));
+  if (chart.modeLabels.empty()) {
+    std::fprintf(stderr, "%s: no analysed mode has a defined ratio\n", kCommand);
+    return 3;
+  }
+  chart.width = width;
+  chart.height = height;
+  return draw(chart, arguments.outPath, svg ? CHART_SVG : CHART_PNG);
+}

@@ -1,0 +1,167 @@
+// Power flow of a mode from its ideal speed and torque solutions.
+//
+// engaged set -> solveModeSpeeds (w, input at 1) and solveModeTorques (unit torque on O,
+// the output torque unknown) -> member torques t, -k·t, (k - 1)·t (a clutch: t, -t, -t)
+// -> member powers, meshing powers, circulating power, first-order efficiency.
+#include "analysis/power_flow.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/cp866.h"
+
+namespace {
+
+// The torque factor of a mechanism spread over its three members, as the torque system
+// writes its columns.
+OneBased<float, 3> memberTorques(float k, float t) {
+  OneBased<float, 3> m{};
+  m[1] = t;
+  if (k == 1.0f) {
+    m[2] = -t;
+    m[3] = -t;
+  } else {
+    m[2] = -k * t;
+    m[3] = (k - 1.0f) * t;
+  }
+  return m;
+}
+
+bool isPlanetary(const SchemeTopology& topology, int p) {
+  for (int j = 1; j <= topology.planetaryCount; ++j)
+    if (topology.planetaryMechanisms[j] == p) return true;
+  return false;
+}
+
+std::string letterOf(const SchemeTopology& topology, std::int16_t element) {
+  const std::string letter = cp866::toUtf8(std::string(1, topology.elementLetters[element]));
+  return element > topology.linkCount ? "C" + letter : letter;
+}
+
+}  // namespace
+
+bool modeSpeeds(const SchemeTopology& topology, const EngagedSet& engaged, SolverVector& speeds) {
+  SolverMatrix a{};
+  speeds = SolverVector{};
+  return solveModeSpeeds(topology.elementCount, 1, topology.mechanismElements, topology.mechanismCount,
+                         topology.engagedPerMode, engaged, topology.mechanismK, a, speeds) == 0;
+}
+
+ModePowerFlow modePowerFlow(const SchemeTopology& topology, const EngagedSet& engaged, float ratio) {
+  ModePowerFlow flow;
+  if (ratio == 0.0f || ratioUndefined(ratio)) return flow;
+  for (int e = 1; e <= topology.engagedPerMode; ++e)
+    if (engaged[e] == 2) return flow;  // the output is held
+  SolverVector w{};
+  if (!modeSpeeds(topology, engaged, w)) return flow;
+  SolverMatrix a{};
+  SolverVector t{};
+  std::int16_t direction = 1;
+  if (solveModeTorques(topology.elementCount, 1, 2, topology.mechanismElements, topology.mechanismCount,
+                       topology.engagedPerMode, engaged, topology.mechanismK, a, t, direction) != 0)
+    return flow;
+
+  flow.transmits = true;
+  flow.mechanismCount = topology.mechanismCount;
+  float loss = 0.0f;
+  for (int p = 1; p <= topology.mechanismCount; ++p) {
+    MechanismPower& m = flow.mechanisms[p];
+    m.torque = memberTorques(topology.mechanismK[p], t[p]);
+    for (int j = 1; j <= 3; ++j) {
+      const std::int16_t element = topology.mechanismElements[p][j];
+      m.speed[j] = w[element];
+      m.power[j] = m.torque[j] * m.speed[j];
+      if (element == 1) flow.inputPower += m.power[j];
+      if (element == 2) flow.outputPower += m.power[j];
+      flow.circulating = std::fmax(flow.circulating, std::fabs(m.power[j]));
+    }
+    m.planetary = isPlanetary(topology, p);
+    if (m.planetary) {
+      m.meshing = m.torque[1] * (m.speed[1] - m.speed[3]);
+      loss += (1.0f - topology.mechanismEfficiency[p]) * std::fabs(m.meshing);
+    }
+  }
+  flow.circulates = flow.circulating > 1.0f + CIRCULATION_TOLERANCE;
+  flow.estimatedEfficiency = 1.0f - loss;
+  return flow;
+}
+
+std::vector<ModePowerFlow> analysisPowerFlow(const SchemeTopology& topology, const AnalysisResults& results) {
+  std::vector<ModePowerFlow> flows;
+  for (int i = 1; i <= results.analysedModeCount; ++i)
+    flows.push_back(modePowerFlow(topology, results.modeEngaged[i], results.modeRatio[i]));
+  return flows;
+}
+
+std::string engagedLabel(const SchemeTopology& topology, const EngagedSet& engaged) {
+  std::string label;
+  for (int e = 1; e <= topology.engagedPerMode; ++e) {
+    const std::int16_t element = engaged[e];
+    label += element > topology.linkCount ? letterOf(topology, element) : "T" + letterOf(topology, element);
+  }
+  return label;
+}
+
+std::string memberLetters(const SchemeTopology& topology, int p, const char* separator) {
+  std::string s;
+  for (int j = 1; j <= 3; ++j) {
+    if (j > 1) s += separator;
+    s += letterOf(topology, topology.mechanismElements[p][j]);
+  }
+  return s;
+}
+
+namespace {
+
+std::string format(const char* pattern, double value) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, pattern, value);
+  return buffer;
+}
+
+void trimRight(std::string& s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+std::vector<std::string> modeLines(const SchemeTopology& topology, const AnalysisResults& results, int i,
+                                   const ModePowerFlow& flow) {
+  std::vector<std::string> lines;
+  std::string head = "Режим " + format("%2.0f", static_cast<double>(i)) + "  " + engagedLabel(topology, results.modeEngaged[i]);
+  if (!flow.transmits) {
+    lines.push_back(head + "  мощность не передаётся");
+    return lines;
+  }
+  head += "  i =" + format("%10.4f", results.modeRatio[i]) + "  КПД" + format("%7.4f", results.modeEfficiency[i]) +
+          "  оценка" + format("%7.4f", flow.estimatedEfficiency) + "  Pmax" + format("%8.4f", flow.circulating);
+  if (flow.circulates) head += "  циркуляция";
+  lines.push_back(head);
+  lines.push_back("  мех.  звенья          P(I)     P(II)   P(III)  P зацепл.");
+  for (int p = 1; p <= flow.mechanismCount; ++p) {
+    const MechanismPower& m = flow.mechanisms[p];
+    std::string line = "   " + cp866::toUtf8(std::string(1, mechanismName(topology, p))) + "    ";
+    std::string members = memberLetters(topology, p);
+    while (cp866::fromUtf8Lossy(members).size() < 12) members += ' ';
+    line += members;
+    for (int j = 1; j <= 3; ++j) line += format("%9.4f", m.power[j]);
+    line += m.planetary ? format("%10.4f", m.meshing) : "         -";
+    trimRight(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> powerTableLines(const SchemeTopology& topology, const AnalysisResults& results) {
+  std::vector<std::string> lines{
+      "Потоки мощности: мощность на входе O равна 1; P = T*w, плюс - в механизм;",
+      "P зацепл. = T(I)*(w(I) - w(водила)); Pmax - наибольшая |P| звена;",
+      "оценка КПД = 1 - сумма (1 - КПД мех.)*|P зацепл.|; циркуляция: Pmax > 1.001"};
+  const std::vector<ModePowerFlow> flows = analysisPowerFlow(topology, results);
+  for (int i = 1; i <= results.analysedModeCount; ++i) {
+    lines.emplace_back();
+    for (std::string& l : modeLines(topology, results, i, flows[static_cast<std::size_t>(i - 1)]))
+      lines.push_back(std::move(l));
+  }
+  return lines;
+}
