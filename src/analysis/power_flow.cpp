@@ -35,7 +35,7 @@ bool isPlanetary(const SchemeTopology& topology, int p) {
 
 std::string letterOf(const SchemeTopology& topology, std::int16_t element) {
   const std::string letter = cp866::toUtf8(std::string(1, topology.elementLetters[element]));
-  return element > topology.linkCount ? "C" + letter : letter;
+  return element > topology.linkCount ? std::string("C").append(letter) : letter;
 }
 
 }  // namespace
@@ -97,7 +97,8 @@ std::string engagedLabel(const SchemeTopology& topology, const EngagedSet& engag
   std::string label;
   for (int e = 1; e <= topology.engagedPerMode; ++e) {
     const std::int16_t element = engaged[e];
-    label += element > topology.linkCount ? letterOf(topology, element) : "T" + letterOf(topology, element);
+    if (element <= topology.linkCount) label += 'T';  // a brake
+    label += letterOf(topology, element);
   }
   return label;
 }
@@ -113,7 +114,9 @@ std::string memberLetters(const SchemeTopology& topology, int p, const char* sep
 
 namespace {
 
+// A figure of the table; what rounds to zero is printed without a sign.
 std::string format(const char* pattern, double value) {
+  if (std::fabs(value) < 5e-5) value = 0.0;
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, pattern, value);
   return buffer;
@@ -126,7 +129,8 @@ void trimRight(std::string& s) {
 std::vector<std::string> modeLines(const SchemeTopology& topology, const AnalysisResults& results, int i,
                                    const ModePowerFlow& flow) {
   std::vector<std::string> lines;
-  std::string head = "Режим " + format("%2.0f", static_cast<double>(i)) + "  " + engagedLabel(topology, results.modeEngaged[i]);
+  std::string head = std::string("Режим ").append(format("%2.0f", static_cast<double>(i)));
+  head.append("  ").append(engagedLabel(topology, results.modeEngaged[i]));
   if (!flow.transmits) {
     lines.push_back(head + "  мощность не передаётся");
     return lines;
@@ -135,7 +139,7 @@ std::vector<std::string> modeLines(const SchemeTopology& topology, const Analysi
           "  оценка" + format("%7.4f", flow.estimatedEfficiency) + "  Pmax" + format("%8.4f", flow.circulating);
   if (flow.circulates) head += "  циркуляция";
   lines.push_back(head);
-  lines.push_back("  мех.  звенья          P(I)     P(II)   P(III)  P зацепл.");
+  lines.push_back("  мех.  звенья           P(I)    P(II)   P(III) P зацепл.");
   for (int p = 1; p <= flow.mechanismCount; ++p) {
     const MechanismPower& m = flow.mechanisms[p];
     std::string line = "   " + cp866::toUtf8(std::string(1, mechanismName(topology, p))) + "    ";

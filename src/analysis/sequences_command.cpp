@@ -87,14 +87,15 @@ void printText(const BatchStudy& study, const SequenceSearch& search) {
     for (std::size_t j = 0; j < s.gears.size(); ++j) {
       std::string label = engagedLabel(topology, s.gears[j].engaged);
       label.resize(std::max<std::size_t>(label.size(), 10), ' ');
-      std::string line = "  " + number("%6.0f", static_cast<double>(j + 1)) + "    " + label + number("%10.4f", s.gears[j].ratio);
+      std::string line = std::string("  ").append(number("%6.0f", static_cast<double>(j + 1)));
+      line.append("    ").append(label).append(number("%10.4f", s.gears[j].ratio));
       if (j > 0) line += number("%12.4f", static_cast<double>(s.gears[j - 1].ratio) / s.gears[j].ratio);
       std::printf("%s\n", line.c_str());
     }
     std::string reverse = "  задний ход из 1-й передачи:";
     if (s.reverses.empty()) reverse += " нет";
     for (const ShiftGear& r : s.reverses)
-      reverse += " " + engagedLabel(topology, r.engaged) + " (" + number("%.4f", r.ratio) + ")";
+      reverse.append(" ").append(engagedLabel(topology, r.engaged)).append(" (").append(number("%.4f", r.ratio)).append(")");
     std::printf("%s\n", reverse.c_str());
   }
 }

@@ -11,7 +11,7 @@ SpeedChart speedChart(const SchemeTopology& topology, const AnalysisResults& res
   chart.title = title;
   for (int e = 1; e <= topology.elementCount; ++e) {
     const std::string letter = cp866::toUtf8(std::string(1, topology.elementLetters[e]));
-    chart.speeds.push_back({e > topology.linkCount ? "C" + letter : letter, {}});
+    chart.speeds.push_back({e > topology.linkCount ? std::string("C").append(letter) : letter, {}});
   }
   std::vector<ChartSeries> planets;
   for (int j = 1; j <= topology.planetaryCount; ++j)

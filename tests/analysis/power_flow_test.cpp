@@ -141,5 +141,9 @@ TEST(PowerFlow, TheReportTableListsEveryModeAndFlagsCirculation) {
   EXPECT_NE(all.find("Режим  1  Tb  i =    0.3333"), std::string::npos) << all;
   EXPECT_NE(all.find("циркуляция\n"), std::string::npos) << all;
   EXPECT_NE(all.find("Режим  2  TX  мощность не передаётся"), std::string::npos) << all;
-  EXPECT_NE(all.find("   x    O a X          1.0000   8.0000  -9.0000   -2.0000"), std::string::npos) << all;
+  EXPECT_NE(all.find("  мех.  звенья           P(I)    P(II)   P(III) P зацепл.\n"
+                     "   x    O a X          1.0000   8.0000  -9.0000   -2.0000\n"
+                     "   y    b a X          0.0000  -8.0000   8.0000    2.0000\n"),
+            std::string::npos)
+      << all;
 }
