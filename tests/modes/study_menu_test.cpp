@@ -323,3 +323,40 @@ TEST(StudyMenu, AFailedWriteIsReportedAndTheReportCountsAsUnsaved) {
   EXPECT_EQ(run.screen.traceWith("x=46 y=8 font=FONT13 colour=152 \"FULL.TXT    \"").size(), 1u);
   EXPECT_EQ(run.screen.traceWith("\"Сохранить в файл?\"").size(), 1u);
 }
+
+// Clicks anywhere, keys and letters in any order: the study never fails or overruns a
+// table, and whatever it leaves behind in the mode table stays within its capacities.
+TEST(StudyMenu, RandomInputNeverBreaksTheStudy) {
+  const char* keys[] = {"Enter", "Esc", "F10", "PgDn", "PgUp", "Up", "Down", "Del", "Home", "Backspace"};
+  const Scheme schemes[] = {simpsonThreeSpeed(), lepelletierSixSpeed(), fiveDofChain()};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const Scheme& scheme = schemes[seed % 3];
+    StudyRun run(scheme, "random_" + std::to_string(seed));
+    std::uint32_t state = seed * 2654435761u;
+    auto next = [&](std::uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) % n;
+    };
+    std::string script;
+    for (int i = 0; i < 120; ++i) {
+      const std::uint32_t kind = next(10);
+      if (kind < 6) {
+        // Mostly on the study's own panels, where the commands are.
+        const int x = static_cast<int>(next(2) ? next(320) : next(640));
+        int y = static_cast<int>(next(2) ? 277 + next(190) : next(480));
+        if (x >= 30 && x < 289 && y >= 374 && y < 391) y -= 17;  // not the menu's "Выход"
+        script += click(x, y);
+      } else if (kind < 8) {
+        script += key(keys[next(10)]);
+      } else {
+        script += type(std::string(1, "abcsOXCh123 m"[next(13)]));
+      }
+    }
+    EXPECT_FALSE(run.run(script)) << seed;  // the script runs out inside the study
+    // Every line of the script was applied.
+    EXPECT_GT(run.screen.traceWith("event ").size(), static_cast<std::size_t>(std::count(script.begin(), script.end(), '\n'))) << seed;
+    EXPECT_LE(run.table.ratioCount, MAX_RATIOS) << seed;
+    EXPECT_LE(run.selectedModeCount, MAX_RATIOS) << seed;
+    for (int r = 1; r <= run.table.ratioCount; ++r) EXPECT_LE(run.table.variantCounts[r], MAX_VARIANTS) << seed;
+  }
+}
