@@ -160,6 +160,7 @@ TEST(ChartCommand, BadLines) {
       {scheme + " --out " + quote(dir + "no/such/dir/c.svg"), 1, "cannot write"},
       {scheme + " --out " + quote(dir + "no/such/dir/c.png"), 1, "cannot write"},
       {scheme + " --elements 'b z' --out " + quote(dir + "c.svg"), 2, "z"},
+      {quote(writeScheme(fourSetEightSpeed(), "four.dat")) + " --out " + quote(dir + "c.svg"), 3, "31 modes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
