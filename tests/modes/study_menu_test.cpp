@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -358,5 +359,48 @@ TEST(StudyMenu, RandomInputNeverBreaksTheStudy) {
     EXPECT_LE(run.table.ratioCount, MAX_RATIOS) << seed;
     EXPECT_LE(run.selectedModeCount, MAX_RATIOS) << seed;
     for (int r = 1; r <= run.table.ratioCount; ++r) EXPECT_LE(run.table.variantCounts[r], MAX_VARIANTS) << seed;
+  }
+}
+
+// After new k the recorded ratios are worked out again, the rows sorted anew, and each
+// mark stays with the mode it was set on.
+TEST(StudyMenu, RefreshedParametersKeepTheMarksOnTheirModes) {
+  Scheme simpson = simpsonThreeSpeed();
+  Study batch = studyOf(simpson);
+  SortedRatios sortedRatios{};
+  std::int16_t count = 0;
+  ModeSelection selection{sortedRatios, batch.sortedOrder, batch.marks, count};
+  prepareSelection(batch.table, selection);
+  selection.modeMarks[1][1] = 1;  // the highest ratio
+  selection.modeMarks[batch.table.ratioCount][1] = 1;  // the lowest
+  const EngagedSet highest = batch.table.variantElements[selection.sortedOrder[1]][1];
+  const EngagedSet lowest = batch.table.variantElements[selection.sortedOrder[batch.table.ratioCount]][1];
+
+  simpson.entry.parameterK[1] = -1.2f;
+  simpson.entry.parameterK[2] = -4.0f;
+  const SortedOrder before = selection.sortedOrder;
+  refreshStudyParameters(simpson.entry, simpson.topology, batch.table, selection);
+  EXPECT_NE(selection.sortedOrder, before);  // these k change the order of the rows
+  EXPECT_EQ(simpson.topology.mechanismK[1], -1.2f);
+  EXPECT_EQ(simpson.topology.mechanismK[2], -4.0f);
+  const Study fresh = studyOf(simpson);
+  std::vector<std::pair<EngagedSet, float>> marked;
+  for (int i = 1; i <= batch.table.ratioCount; ++i) {
+    if (i > 1) {
+      EXPECT_GE(selection.sortedRatios[i - 1], selection.sortedRatios[i]) << i;
+    }
+    EXPECT_EQ(selection.sortedRatios[i], batch.table.ratios[selection.sortedOrder[i]]);
+    if (selection.modeMarks[i][1] != 0)
+      marked.push_back({batch.table.variantElements[selection.sortedOrder[i]][1], selection.sortedRatios[i]});
+  }
+  ASSERT_EQ(marked.size(), 2u);
+  EXPECT_TRUE((marked[0].first == highest && marked[1].first == lowest) ||
+              (marked[0].first == lowest && marked[1].first == highest));
+  // The ratios are those a fresh study with the new k records.
+  for (int r = 1; r <= fresh.table.ratioCount; ++r) {
+    bool found = false;
+    for (int q = 1; q <= batch.table.ratioCount; ++q)
+      found = found || std::fabs(batch.table.ratios[q] - fresh.table.ratios[r]) <= RATIO_MATCH_TOLERANCE;
+    EXPECT_TRUE(found) << fresh.table.ratios[r];
   }
 }
