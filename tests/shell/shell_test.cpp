@@ -270,6 +270,36 @@ TEST_F(ShellRun, SchemeEnteredFromTheMainMenuSurvivesTheExit) {
   EXPECT_EQ(screen_.traceWith("x=49 y=7 font=FONT13 colour=112 \"CA\"").size(), 1u);
 }
 
+// The scheme item twice, once with the grid edited: each time the screen comes back
+// under it, pixel for pixel, as it was before the item was chosen.
+TEST_F(ShellRun, TheSchemeScreenLeavesTheMenuScreenAsItWas) {
+  const std::string edit = clickAt(250, 370) + clickAt(324, 85) + "type O\nkey Enter\n" + clickAt(570, 318);
+  const std::string script = kClickTitle + kMenuScheme + edit + kSchemeExit + kMenuScheme + kSchemeExit + kMenuExit;
+  platform::Platform* machine = nullptr;
+  test_support::PixelBlock under;
+  bool toCompare = false;
+  std::vector<bool> restored;
+  auto sink = [&](std::string_view line) {
+    if (machine == nullptr) return;
+    if (line == "window open col=25 row=0 w=55 h=480") under = test_support::capture(*machine, 0, 0, 640, 480);
+    if (line == "window close col=25 row=0 w=55 h=480") toCompare = true;
+    if (toCompare && line.starts_with("event ")) {
+      restored.push_back(test_support::capture(*machine, 0, 0, 640, 480) == under);
+      toCompare = false;
+    }
+  };
+  std::string error;
+  auto p = platform::createHeadless(script, error, ".", sink);
+  ASSERT_TRUE(p) << error;
+  machine = p.get();
+  state_ = std::make_unique<VeskState>();
+  EXPECT_EQ(runShell(*p, kArgv0, *state_), 0);
+  EXPECT_EQ(restored, (std::vector<bool>{true, true}));
+  // The screen opens on the stored member names: an edit no check has taken into them
+  // is not kept.
+  EXPECT_EQ(state_->entry.gridSecondLink[1], ' ');
+}
+
 TEST(ShellPaths, DataAndResultsUnderTheWorkingDirectory) {
   struct Case {
     const char* wd;
