@@ -22,6 +22,13 @@ SchemeEntry fourSetEntry() {
                  ".eO1", ".fO2", ".Xg3"});
 }
 
+// Thirteen elements (ten links, three clutches) and five degrees of freedom: 330
+// element sets of four to enumerate, the largest study the program takes.
+SchemeEntry thirteenElementEntry() {
+  return gridOf({"Oab.", {"bcd.", -2.5f}, {"deX.", -1.7f}, {"afg.", 2.2f, 0.96f}, {"ghX.", -3.1f},
+                 ".fc1", ".Oe2", ".bh3"});
+}
+
 struct Prepared {
   SchemeEntry entry;
   SchemeTopology topology = initialSchemeTopology();
@@ -57,12 +64,13 @@ int analyseAndReport(Prepared& p, platform::ExtendedMemory& xms, AnalysisResults
   return lines;
 }
 
-void BM_WholeBatchStudy(benchmark::State& state) {
-  const SchemeEntry entry = fourSetEntry();
+// Check, enumeration, marking of up to 25 variants, analysis and report: the study of
+// vesk --report without the file and the printing.
+void wholeBatchStudy(benchmark::State& state, const SchemeEntry& entry) {
   platform::ExtendedMemory xms(16384, true);
   AnalysisResults results;
   ResultReportStore report;
-  int lines = 0, modes = 0;
+  int lines = 0, modes = 0, ratios = 0;
   for (auto _ : state) {
     Prepared p;
     p.entry = entry;
@@ -71,12 +79,20 @@ void BM_WholeBatchStudy(benchmark::State& state) {
     markUpTo25(p);
     lines = analyseAndReport(p, xms, results, report);
     modes = results.analysedModeCount;
+    ratios = p.table.ratioCount;
     benchmark::DoNotOptimize(lines);
   }
+  state.counters["ratios"] = ratios;
   state.counters["modes"] = modes;
   state.counters["lines"] = lines;
 }
+
+void BM_WholeBatchStudy(benchmark::State& state) { wholeBatchStudy(state, fourSetEntry()); }
+
 BENCHMARK(BM_WholeBatchStudy)->Unit(benchmark::kMicrosecond);
+
+void BM_ThirteenElementStudy(benchmark::State& state) { wholeBatchStudy(state, thirteenElementEntry()); }
+BENCHMARK(BM_ThirteenElementStudy)->Unit(benchmark::kMicrosecond);
 
 void BM_EnumerationOnly(benchmark::State& state) {
   Prepared p;

@@ -13,7 +13,7 @@ namespace files {
 
 namespace {
 
-constexpr int NAME_FIELD_MODE = 13;  // Enter and F10 end it; the cursor cell recoloured
+constexpr screen::FieldCursor NAME_FIELD_CURSOR{13, false};  // Enter and F10 end it; the cursor cell recoloured
 constexpr int LINE_COLOUR = 0xF8;
 constexpr int NAME_COLOUR = 0x98;
 
@@ -28,9 +28,8 @@ bool enterFileName(platform::Platform& p, int column, int row, int colour, std::
   const std::string start = paddedName(name12);
   std::copy(start.begin(), start.end(), work.begin());
   int length = NAME_LENGTH;
-  int mode = NAME_FIELD_MODE;
-  screen::editTextField(p, column, row, work, length, colour, mode);
-  if (mode != screen::FIELD_ENTER) return false;
+  if (screen::editTextField(p, column, row, work, length, colour, NAME_FIELD_CURSOR) != screen::FieldExit::Enter)
+    return false;
   name12.assign(work.begin(), work.end());
   return true;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/cp866.h"
@@ -275,174 +276,236 @@ namespace {
 
 enum class FieldKind { Horizontal, Letter, Vertical };
 
-void editField(Platform& p, FieldKind kind, int column, int row, std::span<char> text, int& length,
-               int colour, int& mode) {
-  length = length < 0 ? -length : length;
-  int n = std::min({length, static_cast<int>(text.size()), MAX_FIELD_LENGTH});
-  bool vertical = kind == FieldKind::Vertical;
-  const Font& font = vertical ? FONT8_ROTATED : FONT13;
-  if (n <= 0) {
-    mode = FIELD_ENTER;
-    return;
+// One run of an edit field: its geometry, its working copy of the text and the cursor.
+// The text goes back to the caller's span after every change (so a script that ends
+// mid-edit leaves what was typed), and as it was on entry unless the field ends with
+// Enter.
+class FieldSession {
+ public:
+  FieldSession(Platform& p, FieldKind kind, int column, int row, std::span<char> text, int n,
+               int colour, FieldCursor cursorStyle)
+      : p_(p), kind_(kind), vertical_(kind == FieldKind::Vertical), column_(column), row_(row),
+        text_(text), n_(n), colour_(colour), style_(cursorStyle),
+        font_(vertical_ ? FONT8_ROTATED : FONT13) {
+    std::copy_n(text.begin(), n, work_.begin());
+    entry_ = work_;
+    fx0_ = column * 8;
+    fx1_ = vertical_ ? fx0_ + 7 : (column + n) * 8 - 1;
+    fy0_ = vertical_ ? cellTop(n - 1) : cellTop(0);
+    fy1_ = vertical_ ? row * 8 + 7 : cellTop(0) + 12;
   }
-  bool crossExits = mode < 0;
-  int permutation = mode < 0 ? -mode : mode;
-  std::array<char, MAX_FIELD_LENGTH> work{}, entry{};
-  std::copy_n(text.begin(), n, work.begin());
-  entry = work;
+
+  FieldExit run() {
+    open();
+    std::optional<FieldExit> exit;
+    while (!exit) {
+      const KeyEvent k = pollKey(p_);
+      Step step{cursor_, false, std::nullopt};
+      if (k.kind == KeyEvent::CHARACTER) step = onCharacter(k.code);
+      else if (k.kind == KeyEvent::EXTENDED) step = onExtended(k.code);
+      else step = onMouse();
+      exit = step.exit;
+      if (!exit) show(step);
+    }
+    close(*exit);
+    return *exit;
+  }
+
+ private:
+  // What one key or click did: where the cursor goes, whether the text changed, and
+  // the exit it asks for.
+  struct Step {
+    int cursor;
+    bool changed;
+    std::optional<FieldExit> exit;
+  };
 
   // Cell i: byte column and top pixel row.
-  auto cellColumn = [&](int i) { return vertical ? column : column + i; };
-  auto cellTop = [&](int i) { return vertical ? row * 8 - i * 8 : row * 13; };
-  int fx0 = column * 8, fx1 = vertical ? fx0 + 7 : (column + n) * 8 - 1;
-  int fy0 = vertical ? cellTop(n - 1) : cellTop(0), fy1 = vertical ? row * 8 + 7 : cellTop(0) + 12;
-  auto cellAt = [&](int x, int y) {
-    if (x < fx0 || x > fx1 || y < fy0 || y > fy1) return -1;
-    return vertical ? (row * 8 + 7 - y) / 8 : (x - fx0) / 8;
-  };
+  int cellColumn(int i) const { return vertical_ ? column_ : column_ + i; }
+  int cellTop(int i) const { return vertical_ ? row_ * 8 - i * 8 : row_ * 13; }
+  int cellAt(int x, int y) const {
+    if (x < fx0_ || x > fx1_ || y < fy0_ || y > fy1_) return -1;
+    return vertical_ ? (row_ * 8 + 7 - y) / 8 : (x - fx0_) / 8;
+  }
+  char& at(int i) { return work_[static_cast<std::size_t>(i)]; }
 
-  auto showText = [&](bool traced) {
-    std::string_view s(work.data(), static_cast<std::size_t>(n));
+  void open() {
+    showText(true);
+    if (n_ > 1 && p_.mousePresent()) {
+      confinePointer(p_, fx0_, fy0_, fx1_, fy1_);
+      p_.mouseSetPosition((fx0_ + fx1_) / 2, (fy0_ + fy1_) / 2);
+    }
+    forgetClicks(p_);  // the click that opened the field is no click in it
+    showCursor();
+  }
+
+  void close(FieldExit exit) {
+    hideCursor();
+    if (exit != FieldExit::Enter) work_ = entry_;
+    sync();
+    showText(true);
+    freePointer(p_);
+    p_.mouseSetPosition(320, 240);
+  }
+
+  // Traced: the whole field as one text; otherwise cell by cell, untraced (a redraw).
+  void showText(bool traced) {
+    const std::string_view s(work_.data(), static_cast<std::size_t>(n_));
     if (traced) {
-      if (vertical)
-        drawVerticalText(p, column, row, 0, s, n, colour);
+      if (vertical_)
+        drawVerticalText(p_, column_, row_, 0, s, n_, colour_);
       else
-        drawText13(p, column, row, s, n, colour);
+        drawText13(p_, column_, row_, s, n_, colour_);
       return;
     }
-    for (int i = 0; i < n; ++i)
-      drawCell(p, cellColumn(i), cellTop(i), font, static_cast<std::uint8_t>(work[static_cast<std::size_t>(i)]), colour);
-    p.markDirty();
-  };
-  auto sync = [&] { std::copy_n(work.begin(), n, text.begin()); };
+    for (int i = 0; i < n_; ++i)
+      drawCell(p_, cellColumn(i), cellTop(i), font_, static_cast<std::uint8_t>(at(i)), colour_);
+    p_.markDirty();
+  }
 
-  CellSave cursorCell;
-  int cursor = 0;
-  // The cell recoloured by the mode's plane order; a cell that order leaves as it was
+  void sync() { std::copy_n(work_.begin(), n_, text_.begin()); }
+
+  // The cell recoloured by the style's plane order; a cell that order leaves as it was
   // (black on yellow has the same bit in every plane) is shown inverted instead.
-  auto showCursor = [&] {
-    cursorCell.save(p, cellColumn(cursor), cellTop(cursor), 1, font.height);
-    int perm = permutation >= 1 && permutation <= 24 ? permutation : 1;
+  void showCursor() {
+    cursorCell_.save(p_, cellColumn(cursor_), cellTop(cursor_), 1, font_.height);
+    const int perm = style_.permutation >= 1 && style_.permutation <= 24 ? style_.permutation : 1;
     const auto& order = PLANE_ORDERS[static_cast<std::size_t>(perm - 1)];
     bool changes = false;
     for (int pl = 0; pl < 4 && !changes; ++pl)
-      changes = cursorCell.planes[static_cast<std::size_t>(pl)] != cursorCell.planes[order[static_cast<std::size_t>(pl)]];
-    cursorCell.put(p, order, changes ? 0 : 0xFF);
-  };
-  auto hideCursor = [&] { cursorCell.restore(p); };
-
-  showText(true);
-  if (n > 1 && p.mousePresent()) {
-    confinePointer(p, fx0, fy0, fx1, fy1);
-    p.mouseSetPosition((fx0 + fx1) / 2, (fy0 + fy1) / 2);
+      changes = cursorCell_.planes[static_cast<std::size_t>(pl)] != cursorCell_.planes[order[static_cast<std::size_t>(pl)]];
+    cursorCell_.put(p_, order, changes ? 0 : 0xFF);
   }
-  forgetClicks(p);  // the click that opened the field is no click in it
-  bool rightDown = false;  // a right press seen here: its release is Enter
-  showCursor();
+  void hideCursor() { cursorCell_.restore(p_); }
 
-  int result = 0;
-  while (result == 0) {
-    KeyEvent k = pollKey(p);
-    int newCursor = cursor;
-    bool changed = false;
-    if (k.kind == KeyEvent::CHARACTER) {
-      std::uint8_t c = k.code;
-      if (c == key::CHAR_ENTER) {
-        result = FIELD_ENTER;
-      } else if (c == key::CHAR_ESC) {
-        work = entry;
-        newCursor = 0;
-        changed = true;
-      } else if (c == key::CHAR_TAB) {
-        if (crossExits) result = FIELD_TAB;
-      } else if (c == key::CHAR_BACKSPACE) {
-        if (cursor > 0) {
-          for (int i = cursor - 1; i < n - 1; ++i) work[static_cast<std::size_t>(i)] = work[static_cast<std::size_t>(i + 1)];
-          work[static_cast<std::size_t>(n - 1)] = ' ';
-          newCursor = cursor - 1;
-          changed = true;
-        }
-      } else if (c == key::CHAR_BLANK) {
-        if (cursor < n - 1) {
-          for (int i = n - 1; i > cursor; --i) work[static_cast<std::size_t>(i)] = work[static_cast<std::size_t>(i - 1)];
-          work[static_cast<std::size_t>(cursor)] = ' ';
-          newCursor = cursor + 1;
-          changed = true;
-        }
-      } else if (c >= 32) {
-        work[static_cast<std::size_t>(cursor)] = static_cast<char>(kind == FieldKind::Letter ? latinLookAlike(c) : c);
-        if (cursor < n - 1) newCursor = cursor + 1;
-        changed = true;
-      }
-    } else if (k.kind == KeyEvent::EXTENDED) {
-      std::uint8_t s = k.code;
-      std::uint8_t back = vertical ? key::SCAN_DOWN : key::SCAN_LEFT;
-      std::uint8_t forward = vertical ? key::SCAN_UP : key::SCAN_RIGHT;
-      if (s == key::SCAN_F10) {
-        result = FIELD_F10;
-      } else if (s == back) {
-        newCursor = std::max(cursor - 1, 0);
-      } else if (s == forward) {
-        newCursor = std::min(cursor + 1, n - 1);
-      } else if (s == key::SCAN_HOME) {
-        newCursor = 0;
-      } else if (s == key::SCAN_END) {
-        newCursor = n - 1;
-      } else if (s == key::SCAN_DEL) {
-        for (int i = cursor; i < n - 1; ++i) work[static_cast<std::size_t>(i)] = work[static_cast<std::size_t>(i + 1)];
-        work[static_cast<std::size_t>(n - 1)] = ' ';
-        changed = true;
-      } else if (crossExits) {
-        if (!vertical && s == key::SCAN_UP) result = FIELD_UP;
-        if (!vertical && s == key::SCAN_DOWN) result = FIELD_DOWN;
-        if (vertical && s == key::SCAN_RIGHT) result = FIELD_RIGHT;
-        if (vertical && s == key::SCAN_LEFT) result = FIELD_LEFT;
-      }
-    } else {
-      ButtonCount left = p.mousePresses(MouseButton::Left);
-      if (left.count > 0) {
-        int at = cellAt(left.x, left.y);
-        if (at >= 0 && at < n) newCursor = at;
-      }
-      if (p.mousePresses(MouseButton::Right).count > 0) rightDown = true;
-      if (p.mouseReleases(MouseButton::Right).count > 0 && rightDown) result = FIELD_ENTER;
+  void show(const Step& step) {
+    if (!step.changed && step.cursor == cursor_) return;
+    hideCursor();
+    if (step.changed) {
+      sync();
+      showText(false);
     }
-    if (result != 0) break;
-    if (changed || newCursor != cursor) {
-      hideCursor();
-      if (changed) {
-        sync();
-        showText(false);
-      }
-      cursor = newCursor;
-      showCursor();
-    }
+    cursor_ = step.cursor;
+    showCursor();
   }
 
-  hideCursor();
-  if (result != FIELD_ENTER) work = entry;
-  sync();
-  showText(true);
-  freePointer(p);
-  p.mouseSetPosition(320, 240);
-  mode = result;
+  // The cells from `from` on move one place towards the start; the last becomes blank.
+  void closeUp(int from) {
+    for (int i = from; i < n_ - 1; ++i) at(i) = at(i + 1);
+    at(n_ - 1) = ' ';
+  }
+
+  Step onCharacter(std::uint8_t c) {
+    Step step{cursor_, false, std::nullopt};
+    if (c == key::CHAR_ENTER) {
+      step.exit = FieldExit::Enter;
+    } else if (c == key::CHAR_ESC) {
+      work_ = entry_;
+      step = {0, true, std::nullopt};
+    } else if (c == key::CHAR_TAB) {
+      if (style_.crossExits) step.exit = FieldExit::Tab;
+    } else if (c == key::CHAR_BACKSPACE) {
+      if (cursor_ > 0) {
+        closeUp(cursor_ - 1);
+        step = {cursor_ - 1, true, std::nullopt};
+      }
+    } else if (c == key::CHAR_BLANK) {
+      if (cursor_ < n_ - 1) {
+        for (int i = n_ - 1; i > cursor_; --i) at(i) = at(i - 1);
+        at(cursor_) = ' ';
+        step = {cursor_ + 1, true, std::nullopt};
+      }
+    } else if (c >= 32) {
+      at(cursor_) = static_cast<char>(kind_ == FieldKind::Letter ? latinLookAlike(c) : c);
+      step = {cursor_ < n_ - 1 ? cursor_ + 1 : cursor_, true, std::nullopt};
+    }
+    return step;
+  }
+
+  Step onExtended(std::uint8_t s) {
+    Step step{cursor_, false, std::nullopt};
+    const std::uint8_t back = vertical_ ? key::SCAN_DOWN : key::SCAN_LEFT;
+    const std::uint8_t forward = vertical_ ? key::SCAN_UP : key::SCAN_RIGHT;
+    if (s == key::SCAN_F10) {
+      step.exit = FieldExit::F10;
+    } else if (s == back) {
+      step.cursor = std::max(cursor_ - 1, 0);
+    } else if (s == forward) {
+      step.cursor = std::min(cursor_ + 1, n_ - 1);
+    } else if (s == key::SCAN_HOME) {
+      step.cursor = 0;
+    } else if (s == key::SCAN_END) {
+      step.cursor = n_ - 1;
+    } else if (s == key::SCAN_DEL) {
+      closeUp(cursor_);
+      step.changed = true;
+    } else if (style_.crossExits) {
+      step.exit = crossExit(s);
+    }
+    return step;
+  }
+
+  // The arrows across the field's direction, which leave it when the style allows.
+  std::optional<FieldExit> crossExit(std::uint8_t s) const {
+    if (!vertical_ && s == key::SCAN_UP) return FieldExit::Up;
+    if (!vertical_ && s == key::SCAN_DOWN) return FieldExit::Down;
+    if (vertical_ && s == key::SCAN_RIGHT) return FieldExit::Right;
+    if (vertical_ && s == key::SCAN_LEFT) return FieldExit::Left;
+    return std::nullopt;
+  }
+
+  // A left click puts the cursor on its cell; a right press and its release is Enter.
+  Step onMouse() {
+    Step step{cursor_, false, std::nullopt};
+    const ButtonCount left = p_.mousePresses(MouseButton::Left);
+    if (left.count > 0) {
+      const int cell = cellAt(left.x, left.y);
+      if (cell >= 0 && cell < n_) step.cursor = cell;
+    }
+    if (p_.mousePresses(MouseButton::Right).count > 0) rightDown_ = true;
+    if (p_.mouseReleases(MouseButton::Right).count > 0 && rightDown_) step.exit = FieldExit::Enter;
+    return step;
+  }
+
+  Platform& p_;
+  const FieldKind kind_;
+  const bool vertical_;
+  const int column_, row_;
+  const std::span<char> text_;
+  const int n_;
+  const int colour_;
+  const FieldCursor style_;
+  const Font& font_;
+  int fx0_ = 0, fx1_ = 0, fy0_ = 0, fy1_ = 0;  // the field's pixel rectangle
+  std::array<char, MAX_FIELD_LENGTH> work_{}, entry_{};
+  CellSave cursorCell_;
+  int cursor_ = 0;
+  bool rightDown_ = false;  // a right press seen here: its release is Enter
+};
+
+FieldExit editField(Platform& p, FieldKind kind, int column, int row, std::span<char> text, int& length,
+                    int colour, FieldCursor cursor) {
+  length = length < 0 ? -length : length;
+  const int n = std::min({length, static_cast<int>(text.size()), MAX_FIELD_LENGTH});
+  if (n <= 0) return FieldExit::Enter;
+  return FieldSession(p, kind, column, row, text, n, colour, cursor).run();
 }
 
 }  // namespace
 
-void editTextField(Platform& p, int column, int row, std::span<char> text, int& length, int colour,
-                   int& mode) {
-  editField(p, FieldKind::Horizontal, column, row, text, length, colour, mode);
+FieldExit editTextField(Platform& p, int column, int row, std::span<char> text, int& length, int colour,
+                        FieldCursor cursor) {
+  return editField(p, FieldKind::Horizontal, column, row, text, length, colour, cursor);
 }
 
-void editLetterField(Platform& p, int column, int row, std::span<char> text, int& length,
-                     int colour, int& mode) {
-  editField(p, FieldKind::Letter, column, row, text, length, colour, mode);
+FieldExit editLetterField(Platform& p, int column, int row, std::span<char> text, int& length,
+                          int colour, FieldCursor cursor) {
+  return editField(p, FieldKind::Letter, column, row, text, length, colour, cursor);
 }
 
-void editVerticalField(Platform& p, int column, int row, std::span<char> text, int& length,
-                       int colour, int& mode) {
-  editField(p, FieldKind::Vertical, column, row, text, length, colour, mode);
+FieldExit editVerticalField(Platform& p, int column, int row, std::span<char> text, int& length,
+                            int colour, FieldCursor cursor) {
+  return editField(p, FieldKind::Vertical, column, row, text, length, colour, cursor);
 }
 
 // ---- list chooser ---------------------------------------------------------------------

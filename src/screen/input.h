@@ -68,24 +68,33 @@ void pollButtonColumn(Platform& p, int x, int y, int width, int count, int heigh
 
 // ---- edit fields ----------------------------------------------------------------------
 // Edit `text` in place: |length| characters (at most 80 and at most text.size()); length
-// comes back as its magnitude. mode: in, the cursor's plane permutation, negative to let
-// Tab and the cross-direction arrows end the field; out, the result code below. Every
-// result but FIELD_ENTER puts the text back as it was on entry.
-inline constexpr int FIELD_ENTER = -13, FIELD_F10 = -68, FIELD_TAB = -9, FIELD_UP = -72,
-                     FIELD_DOWN = -80, FIELD_RIGHT = -77, FIELD_LEFT = -75;
+// comes back as its magnitude. The result is how the field was left; every exit but
+// Enter puts the text back as it was on entry. (The values are the key codes the
+// callers' tables use.)
+enum class FieldExit : int { Enter = -13, F10 = -68, Tab = -9, Up = -72, Down = -80, Right = -77, Left = -75 };
 inline constexpr int MAX_FIELD_LENGTH = 80;
 
+// The cursor of a field: the plane permutation (1..24, others as 1) that recolours its
+// cell, and whether Tab and the cross-direction arrows end the field.
+struct FieldCursor {
+  int permutation = 13;
+  bool crossExits = false;
+  // The signed form of the field modes: the magnitude is the permutation, a negative
+  // value lets the cross exits end the field.
+  static constexpr FieldCursor fromMode(int mode) { return {mode < 0 ? -mode : mode, mode < 0}; }
+};
+
 // FONT13 cells at byte column `column`, 13-pixel text row `row`.
-void editTextField(Platform& p, int column, int row, std::span<char> text, int& length, int colour,
-                   int& mode);
+[[nodiscard]] FieldExit editTextField(Platform& p, int column, int row, std::span<char> text, int& length,
+                                      int colour, FieldCursor cursor);
 // As editTextField; a typed Cyrillic letter with a Latin look-alike is stored as that
 // Latin letter (the mapping is latinLookAlike()).
-void editLetterField(Platform& p, int column, int row, std::span<char> text, int& length,
-                     int colour, int& mode);
+[[nodiscard]] FieldExit editLetterField(Platform& p, int column, int row, std::span<char> text, int& length,
+                                        int colour, FieldCursor cursor);
 // FONT8_ROTATED cells from the 8-pixel text row `row` upwards (8 pixels a character);
 // up and down move the cursor, left and right are the cross-direction exits.
-void editVerticalField(Platform& p, int column, int row, std::span<char> text, int& length,
-                       int colour, int& mode);
+[[nodiscard]] FieldExit editVerticalField(Platform& p, int column, int row, std::span<char> text,
+                                          int& length, int colour, FieldCursor cursor);
 // The Latin letter a code-page-866 Cyrillic letter is stored as, or the byte itself.
 std::uint8_t latinLookAlike(std::uint8_t ch);
 

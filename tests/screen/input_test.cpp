@@ -107,13 +107,15 @@ TEST(Fields, KeysAndClicks) {
   for (const auto& c : fieldCases()) {
     auto s = headless(script(c.steps));
     std::string text = cp866::fromUtf8Lossy(c.start);
-    int length = c.length, mode = c.mode;
+    int length = c.length;
+    const auto cursor = screen::FieldCursor::fromMode(c.mode);
+    screen::FieldExit exit{};
     switch (c.kind) {
-      case Kind::Text: screen::editTextField(*s, 10, 5, text, length, 0xF0, mode); break;
-      case Kind::Letter: screen::editLetterField(*s, 10, 5, text, length, 0xF0, mode); break;
-      case Kind::Vertical: screen::editVerticalField(*s, 10, 40, text, length, 0xF0, mode); break;
+      case Kind::Text: exit = screen::editTextField(*s, 10, 5, text, length, 0xF0, cursor); break;
+      case Kind::Letter: exit = screen::editLetterField(*s, 10, 5, text, length, 0xF0, cursor); break;
+      case Kind::Vertical: exit = screen::editVerticalField(*s, 10, 40, text, length, 0xF0, cursor); break;
     }
-    EXPECT_EQ(mode, c.result) << c.name;
+    EXPECT_EQ(static_cast<int>(exit), c.result) << c.name;
     EXPECT_EQ(cp866::toUtf8(text), c.text) << c.name;
     EXPECT_EQ(length, c.length < 0 ? -c.length : c.length) << c.name;
     // the pointer is let go in the middle of the screen, free to go anywhere
@@ -132,8 +134,8 @@ TEST(Fields, KeysAndClicks) {
 TEST(Fields, ShowsTheTextAndConfinesThePointer) {
   auto s = headless("move 600 400\ntype Ок\nkey Enter\n");
   std::string text = "    ";
-  int length = 4, mode = 13;
-  screen::editTextField(*s, 10, 5, text, length, 0xF0, mode);
+  int length = 4;
+  EXPECT_EQ(screen::editTextField(*s, 10, 5, text, length, 0xF0, {13, false}), screen::FieldExit::Enter);
   EXPECT_EQ(test_support::readText13(*s, 10, 5, 4, 0), test_support::asRead(screen::FONT13, "Ок  "));
   auto moves = s.traceWith("event move");
   ASSERT_EQ(moves.size(), 1u);
@@ -146,8 +148,8 @@ TEST(Fields, ButtonHeldFromTheOpeningClickIsNoClick) {
   while (s->mouseState().buttons == 0) {
   }  // the click that opens the field is still held
   std::string text = "abcd";
-  int length = 4, mode = 13;
-  screen::editTextField(*s, 10, 5, text, length, 0xF0, mode);
+  int length = 4;
+  EXPECT_EQ(screen::editTextField(*s, 10, 5, text, length, 0xF0, {13, false}), screen::FieldExit::Enter);
   EXPECT_EQ(text, "Zbcd");
 }
 
@@ -435,9 +437,10 @@ TEST(Fields, CursorCellIsRecolouredReadably) {
     std::string text = "ab";
     screen::drawText13(*s, 10, 5, text, 2, c.colour);
     auto plain = test_support::capture(*s, 80, 65, 16, 13);
-    int length = 2, mode = c.mode;
+    int length = 2;
     // the field runs until the script is used up, with its cursor on the first cell
-    EXPECT_THROW(screen::editTextField(*s, 10, 5, text, length, c.colour, mode), test_support::ScriptEnded);
+    EXPECT_THROW((void)screen::editTextField(*s, 10, 5, text, length, c.colour, screen::FieldCursor::fromMode(c.mode)),
+                 test_support::ScriptEnded);
     auto shown = test_support::capture(*s, 80, 65, 16, 13);
     int changed[2] = {0, 0};
     std::set<int> colours;

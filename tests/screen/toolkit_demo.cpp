@@ -75,8 +75,8 @@ int runToolkitDemo(platform::Platform& p) {
     screen::runMenu(p, columns, rows, 4, 32, 3, released.data(), pressed.data(), choice);
     if (choice == -1 || choice == 1) break;
     if (choice == 2) {
-      int length = static_cast<int>(name.size()), mode = 13;
-      screen::editTextField(p, 35, 24, name, length, 0xF0, mode);
+      int length = static_cast<int>(name.size());
+      (void)screen::editTextField(p, 35, 24, name, length, 0xF0, screen::FieldCursor{13, false});
     } else {
       message(p, "Это окно"_cp, "сообщения"_cp);
     }
