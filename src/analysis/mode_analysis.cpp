@@ -38,6 +38,189 @@ char labelKind(const SchemeTopology& topology, std::int16_t element, bool braked
   return braked ? 'T' : '*';
 }
 
+using ModeList = OneBased<EngagedSet, MAX_ANALYSED_MODES>;
+using ElementLabels = std::array<char, 2 * AnalysisStore::ELEMENT_LABEL_PLACES>;
+using EngagedLabels = std::array<char, 8 * MAX_ANALYSED_MODES>;
+
+// The analysis list: the marked variants in display order, at most MAX_ANALYSED_MODES.
+// It is gathered aside so that an empty selection leaves the last results as they were.
+std::int16_t gatherMarkedVariants(const AnalysisInputs& in, ModeList& list) {
+  const std::int16_t n = in.topology.engagedPerMode;
+  std::int16_t count = 0;
+  for (std::int16_t i = 1; i <= in.table.ratioCount; ++i)
+    for (std::int16_t v = 1; v <= MAX_VARIANTS; ++v) {
+      const std::int16_t mark = in.modeMarks[i][v];
+      if (mark == 0 || count >= MAX_ANALYSED_MODES) continue;
+      ++count;
+      for (std::int16_t e = 1; e <= n; ++e)
+        list[count][e] = in.table.variantElements[in.sortedOrder[i]][mark][e];
+    }
+  return count;
+}
+
+// Element labels: a link braked in some mode of the list is "T", one never braked "*",
+// a clutch "C"; each followed by its letter.
+ElementLabels labelElements(const SchemeTopology& topo, const ModeList& list, std::int16_t count) {
+  const std::int16_t n = topo.engagedPerMode;
+  ElementLabels labels{};
+  labels.fill(BLANK);
+  for (std::int16_t j = 1; j <= topo.elementCount && j <= AnalysisStore::ELEMENT_LABEL_PLACES; ++j) {
+    bool braked = false;
+    for (std::int16_t i = 1; i <= count; ++i)
+      for (std::int16_t e = 1; e <= n; ++e) braked = braked || list[i][e] == j;
+    labels[static_cast<std::size_t>(2 * (j - 1))] = labelKind(topo, j, braked);
+    labels[static_cast<std::size_t>(2 * (j - 1) + 1)] = topo.elementLetters[j];
+  }
+  return labels;
+}
+
+// The engaged elements of mode i, "T" (brake) or "C" (clutch) and the letter each.
+void labelEngaged(EngagedLabels& labels, const SchemeTopology& topo, std::int16_t i,
+                  const EngagedSet& engaged) {
+  for (std::int16_t e = 1; e <= topo.engagedPerMode; ++e) {
+    const std::int16_t el = engaged[e];
+    const std::size_t at = static_cast<std::size_t>(8 * (i - 1) + 2 * (e - 1));
+    labels[at] = el > topo.linkCount ? 'C' : 'T';
+    labels[at + 1] = topo.elementLetters[el];
+  }
+}
+
+// The solver's and the expression's work space, shared by the modes of one analysis
+// in turn, and where each mode's results go.
+struct ModeWork {
+  const SchemeTopology& topo;
+  platform::ExtendedMemory& xms;
+  std::uint16_t handle;
+  AnalysisResults& results;
+  RatioExpressionTable expression{};
+  SolverMatrix a{};
+  SolverVector b{};
+};
+
+// The three member speeds of every mechanism, from the speed solution in b.
+using MemberSpeeds = OneBased<float, 3 * MAX_SLOTS>;
+MemberSpeeds memberSpeeds(const SchemeTopology& topo, const SolverVector& b) {
+  MemberSpeeds w{};
+  for (std::int16_t p = 1; p <= topo.mechanismCount; ++p)
+    for (int j = 1; j <= 3; ++j) w[3 * (p - 1) + j] = b[topo.mechanismElements[p][j]];
+  return w;
+}
+
+// Whether the mode has a ratio at all: not when X itself is engaged (the brake on X then
+// carries the whole unit load), nor when the expression says X cannot turn. For an
+// ordinary mode the expression is left built in work.expression.
+ModeStatus classifyMode(ModeWork& work, const EngagedSet& engaged, SolverVector& torque) {
+  const SchemeTopology& topo = work.topo;
+  for (std::int16_t e = 1; e <= topo.engagedPerMode; ++e)
+    if (engaged[e] == 2) {
+      torque[topo.mechanismCount + e] = 1.0f;
+      return OUTPUT_ENGAGED;
+    }
+  buildRatioExpression(work.expression, topo, OneBasedView<const std::int16_t>(engaged), topo.engagedPerMode,
+                       1, 2);
+  return work.expression.t2 == 0 ? OUTPUT_CANNOT_TURN : ORDINARY;
+}
+
+// The efficiency: the ratio expression evaluated with each planetary mechanism's k moved
+// by its efficiency in the direction of the power through it, over the ideal ratio u.
+float modeEfficiency(const ModeWork& work, const MemberSpeeds& w, const SolverVector& torque) {
+  const SchemeTopology& topo = work.topo;
+  const std::int16_t mc = topo.mechanismCount;
+  const float u = torque[topo.elementCount];
+  OneBased<float, MAX_SLOTS> kModified{};
+  for (std::int16_t p = 1; p <= mc; ++p) {
+    if (topo.mechanismK[p] == 1.0f) {
+      kModified[p] = 1.0f;
+      continue;
+    }
+    const float power = (w[3 * (p - 1) + 1] - w[3 * (p - 1) + 3]) * torque[p];
+    const float eta = topo.mechanismEfficiency[p];
+    const float factor = power >= 0.0f ? eta : 1.0f / eta;
+    kModified[p] = factor * topo.mechanismK[p];
+  }
+  if (u == 0.0f) return 0.0f;
+  return evaluateRatioExpression(work.expression, mc, OneBasedView<const float>(kModified), work.expression.t1,
+                                 work.expression.t2) /
+         u;
+}
+
+// The planet speeds relative to the carrier, NO_PLANET_SPEED where k is 1 or -1.
+void planetSpeeds(const SchemeTopology& topo, const MemberSpeeds& w, OneBased<float, MAX_SLOTS>& speeds) {
+  speeds.fill(NO_PLANET_SPEED);
+  for (std::int16_t j = 1; j <= topo.planetaryCount; ++j) {
+    const std::int16_t p = topo.planetaryMechanisms[j];
+    const float c = 1.0f - std::fabs(topo.mechanismK[p]);
+    if (c != 0.0f) speeds[j] = 2.0f * (w[3 * (p - 1) + 1] - w[3 * (p - 1) + 3]) / c;
+  }
+}
+
+// Mode i: its ratio, speed and torque solutions (kept in the store), efficiency,
+// support torques and planet speeds.
+void analyseMode(ModeWork& work, std::int16_t i, const EngagedSet& engaged) {
+  const SchemeTopology& topo = work.topo;
+  const std::int16_t mc = topo.mechanismCount, n = topo.engagedPerMode, elements = topo.elementCount;
+  const OneBasedView<const float> k(topo.mechanismK);
+  AnalysisResults& results = work.results;
+
+  SolverVector torque{};
+  const ModeStatus status = classifyMode(work, engaged, torque);
+  if (status == ORDINARY) {
+    results.modeRatio[i] = evaluateRatioExpression(work.expression, mc, k, work.expression.t1, work.expression.t2);
+    if (ratioUndefined(results.modeRatio[i])) {
+      // Nothing more is computed; the report shows the mode's other cells blank.
+      results.modeEfficiency[i] = 0.0f;
+      results.supportTorque[i].fill(0.0f);
+      results.planetSpeed[i].fill(NO_PLANET_SPEED);
+      return;
+    }
+  }
+
+  solveModeSpeeds(elements, 1, topo.mechanismElements, mc, n, engaged, k, work.a, work.b);
+  const MemberSpeeds w = memberSpeeds(topo, work.b);
+  storeRecord(work.xms, work.handle, AnalysisStore::speedOffset(i), work.b);
+
+  if (status == ORDINARY) {
+    std::int16_t direction = 1;
+    solveModeTorques(elements, 1, 2, topo.mechanismElements, mc, n, engaged, k, work.a, work.b, direction);
+    torque = work.b;
+    results.modeEfficiency[i] = modeEfficiency(work, w, torque);
+  } else {
+    results.modeRatio[i] = 0.0f;
+    results.modeEfficiency[i] = 0.0f;
+    if (status == OUTPUT_CANNOT_TURN) {
+      std::int16_t direction = -1;
+      solveModeTorques(elements, 1, 2, topo.mechanismElements, mc, n, engaged, k, work.a, work.b, direction);
+      torque = work.b;
+    }
+  }
+
+  storeRecord(work.xms, work.handle, AnalysisStore::torqueOffset(i), torque);
+  results.supportTorque[i].fill(0.0f);
+  for (std::int16_t e = 1; e <= n; ++e) results.supportTorque[i][e] = torque[mc + e];
+  planetSpeeds(topo, w, results.planetSpeed[i]);
+}
+
+// The formula text of every mode into the store. One text buffer serves all modes, as
+// the formatter leaves it alone for a mode without terms.
+void storeExpressionTexts(ModeWork& work, const ModeList& list, std::int16_t count) {
+  AnalysisResults& results = work.results;
+  results.longestExpression = 0;
+  RatioExpressionText text{};
+  int error = 0;
+  for (std::int16_t i = 1; i <= count; ++i) {
+    formatRatioExpression(text, work.expression, work.topo, OneBasedView<const std::int16_t>(list[i]),
+                          work.topo.engagedPerMode);
+    std::array<char, AnalysisStore::EXPRESSION_BYTES> bytes{};
+    bytes.fill(BLANK);
+    for (int c = 1; c <= text.length && c <= static_cast<int>(bytes.size()); ++c)
+      bytes[static_cast<std::size_t>(c - 1)] = text.text[c];
+    work.xms.store(bytes.data(), work.handle, AnalysisStore::expressionOffset(i), AnalysisStore::EXPRESSION_BYTES,
+                   error);
+    results.expressionLength[i] = text.length;
+    if (text.length > results.longestExpression) results.longestExpression = text.length;
+  }
+}
+
 }  // namespace
 
 std::string_view noMarkedModesMessage() { return "Не выделено ни одного режима работы"_cp; }
@@ -54,22 +237,8 @@ std::string_view analysisStopMessage(AnalysisOutcome outcome) {
 AnalysisOutcome analyseModes(const AnalysisInputs& in, platform::ExtendedMemory& xms,
                              AnalysisResults& results, ResultReportStore& report) {
   const SchemeTopology& topo = in.topology;
-  const std::int16_t n = topo.engagedPerMode;
-  const std::int16_t mc = topo.mechanismCount;
-  const std::int16_t elements = topo.elementCount;
-
-  // The analysis list: marked variants in display order. It is gathered aside so that an
-  // empty selection leaves the last results as they were.
-  std::int16_t count = 0;
-  OneBased<EngagedSet, MAX_ANALYSED_MODES> list{};
-  for (std::int16_t i = 1; i <= in.table.ratioCount; ++i)
-    for (std::int16_t v = 1; v <= MAX_VARIANTS; ++v) {
-      const std::int16_t mark = in.modeMarks[i][v];
-      if (mark == 0 || count >= MAX_ANALYSED_MODES) continue;
-      ++count;
-      for (std::int16_t e = 1; e <= n; ++e)
-        list[count][e] = in.table.variantElements[in.sortedOrder[i]][mark][e];
-    }
+  ModeList list{};
+  const std::int16_t count = gatherMarkedVariants(in, list);
   if (count == 0) return AnalysisOutcome::NoMarkedModes;
 
   AnalysisStore store;
@@ -80,128 +249,20 @@ AnalysisOutcome analyseModes(const AnalysisInputs& in, platform::ExtendedMemory&
 
   results.analysedModeCount = count;
   for (std::int16_t i = 1; i <= count; ++i) results.modeEngaged[i] = list[i];
-
-  // Element labels: a link braked in some mode of the list is "T", one never braked "*".
-  std::array<char, 2 * AnalysisStore::ELEMENT_LABEL_PLACES> elementLabels{};
-  elementLabels.fill(BLANK);
-  for (std::int16_t j = 1; j <= elements && j <= AnalysisStore::ELEMENT_LABEL_PLACES; ++j) {
-    bool braked = false;
-    for (std::int16_t i = 1; i <= count; ++i)
-      for (std::int16_t e = 1; e <= n; ++e) braked = braked || list[i][e] == j;
-    elementLabels[static_cast<std::size_t>(2 * (j - 1))] = labelKind(topo, j, braked);
-    elementLabels[static_cast<std::size_t>(2 * (j - 1) + 1)] = topo.elementLetters[j];
-  }
-  std::array<char, 8 * MAX_ANALYSED_MODES> engagedLabels{};
+  const ElementLabels elementLabels = labelElements(topo, list, count);
+  EngagedLabels engagedLabels{};
   engagedLabels.fill(BLANK);
 
-  RatioExpressionTable expression{};
-  SolverMatrix a{};
-  SolverVector b{};
-  const OneBasedView<const float> k(topo.mechanismK);
-
+  ModeWork work{topo, xms, store.handle, results};
   for (std::int16_t i = 1; i <= count; ++i) {
-    const EngagedSet& engaged = list[i];
-    for (std::int16_t e = 1; e <= n; ++e) {
-      const std::int16_t el = engaged[e];
-      const std::size_t at = static_cast<std::size_t>(8 * (i - 1) + 2 * (e - 1));
-      engagedLabels[at] = el > topo.linkCount ? 'C' : 'T';
-      engagedLabels[at + 1] = topo.elementLetters[el];
-    }
-
-    int status = ORDINARY;
-    SolverVector torque{};
-    std::int16_t t1 = 0, t2 = 0;
-    for (std::int16_t e = 1; e <= n; ++e)
-      if (engaged[e] == 2 && status == ORDINARY) {
-        status = OUTPUT_ENGAGED;
-        torque[mc + e] = 1.0f;  // the brake on X carries the whole unit load
-      }
-    if (status == ORDINARY) {
-      buildRatioExpression(expression, topo, OneBasedView<const std::int16_t>(engaged), n, 1, 2);
-      t1 = expression.t1;
-      t2 = expression.t2;
-      if (t2 == 0) status = OUTPUT_CANNOT_TURN;
-    }
-    if (status == ORDINARY) {
-      results.modeRatio[i] = evaluateRatioExpression(expression, mc, k, t1, t2);
-      if (ratioUndefined(results.modeRatio[i])) {
-        // Nothing more is computed; the report shows the mode's other cells blank.
-        results.modeEfficiency[i] = 0.0f;
-        results.supportTorque[i].fill(0.0f);
-        results.planetSpeed[i].fill(NO_PLANET_SPEED);
-        continue;
-      }
-    }
-
-    solveModeSpeeds(elements, 1, topo.mechanismElements, mc, n, engaged, k, a, b);
-    OneBased<float, 3 * MAX_SLOTS> w{};
-    for (std::int16_t p = 1; p <= mc; ++p)
-      for (int j = 1; j <= 3; ++j) w[3 * (p - 1) + j] = b[topo.mechanismElements[p][j]];
-    storeRecord(xms, store.handle, AnalysisStore::speedOffset(i), b);
-
-    if (status != ORDINARY) {
-      results.modeRatio[i] = 0.0f;
-      results.modeEfficiency[i] = 0.0f;
-      if (status == OUTPUT_CANNOT_TURN) {
-        std::int16_t direction = -1;
-        solveModeTorques(elements, 1, 2, topo.mechanismElements, mc, n, engaged, k, a, b, direction);
-        torque = b;
-      }
-    } else {
-      std::int16_t direction = 1;
-      solveModeTorques(elements, 1, 2, topo.mechanismElements, mc, n, engaged, k, a, b, direction);
-      torque = b;
-      const float u = torque[elements];
-      OneBased<float, MAX_SLOTS> kModified{};
-      for (std::int16_t p = 1; p <= mc; ++p) {
-        if (topo.mechanismK[p] == 1.0f) {
-          kModified[p] = 1.0f;
-          continue;
-        }
-        const float power = (w[3 * (p - 1) + 1] - w[3 * (p - 1) + 3]) * torque[p];
-        const float eta = topo.mechanismEfficiency[p];
-        const float factor = power >= 0.0f ? eta : 1.0f / eta;
-        kModified[p] = factor * topo.mechanismK[p];
-      }
-      results.modeEfficiency[i] = 0.0f;
-      if (u != 0.0f)
-        results.modeEfficiency[i] =
-            evaluateRatioExpression(expression, mc, OneBasedView<const float>(kModified), t1, t2) / u;
-    }
-
-    storeRecord(xms, store.handle, AnalysisStore::torqueOffset(i), torque);
-    results.supportTorque[i].fill(0.0f);
-    for (std::int16_t e = 1; e <= n; ++e) results.supportTorque[i][e] = torque[mc + e];
-
-    results.planetSpeed[i].fill(NO_PLANET_SPEED);
-    for (std::int16_t j = 1; j <= topo.planetaryCount; ++j) {
-      const std::int16_t p = topo.planetaryMechanisms[j];
-      const float c = 1.0f - std::fabs(topo.mechanismK[p]);
-      if (c != 0.0f)
-        results.planetSpeed[i][j] = 2.0f * (w[3 * (p - 1) + 1] - w[3 * (p - 1) + 3]) / c;
-    }
+    labelEngaged(engagedLabels, topo, i, list[i]);
+    analyseMode(work, i, list[i]);
   }
-
   xms.store(engagedLabels.data(), store.handle, AnalysisStore::ENGAGED_LABELS,
             static_cast<std::uint32_t>(engagedLabels.size()), error);
   xms.store(elementLabels.data(), store.handle, AnalysisStore::ELEMENT_LABELS,
             static_cast<std::uint32_t>(elementLabels.size()), error);
-
-  // One text buffer for all modes, as the formatter leaves it alone for a mode without
-  // terms.
-  results.longestExpression = 0;
-  RatioExpressionText text{};
-  for (std::int16_t i = 1; i <= count; ++i) {
-    formatRatioExpression(text, expression, topo, OneBasedView<const std::int16_t>(list[i]), n);
-    std::array<char, AnalysisStore::EXPRESSION_BYTES> bytes{};
-    bytes.fill(BLANK);
-    for (int c = 1; c <= text.length && c <= static_cast<int>(bytes.size()); ++c)
-      bytes[static_cast<std::size_t>(c - 1)] = text.text[c];
-    xms.store(bytes.data(), store.handle, AnalysisStore::expressionOffset(i),
-              AnalysisStore::EXPRESSION_BYTES, error);
-    results.expressionLength[i] = text.length;
-    if (text.length > results.longestExpression) results.longestExpression = text.length;
-  }
+  storeExpressionTexts(work, list, count);
 
   switch (buildResultReport(in.entry, topo, results, xms, report)) {
     case ReportOutcome::Done: return AnalysisOutcome::Done;

@@ -43,18 +43,21 @@ DesignData controlExample();
 // A text cut or blank-padded to exactly `width` bytes.
 std::string fixedWidth(std::string text, int width);
 
+// One tooth-number variant; gear 1 is the sun, 4 the planet, 2 the ring.
 struct ToothVariant {
-  std::int16_t N = 0;
-  std::int16_t Z1 = 0, Z4 = 0, Z2 = 0;
-  float DF1 = 0, DF4 = 0, DF2 = 0;
-  float K = 0;
-  float X1 = 0, X4 = 0, X2 = 0;
-  float DA1 = 0, DA4 = 0, DA2 = 0;
-  float DK = 0;
-  float E14 = 0, E42 = 0;
-  float ALW14 = 0, AW = 0, ALW2 = 0;
-  std::int16_t lamCount = 0;
-  OneBased<std::int16_t, MAX_PLANET_COUNTS> LAM;
+  std::int16_t N = 0;                    // number: place in the table, from 1
+  std::int16_t Z1 = 0, Z4 = 0, Z2 = 0;   // teeth of sun, planet, ring
+  float DF1 = 0, DF4 = 0, DF2 = 0;       // root diameters (mm)
+  float K = 0;                           // the ratio parameter these teeth give
+  float X1 = 0, X4 = 0, X2 = 0;          // profile shift coefficients
+  float DA1 = 0, DA4 = 0, DA2 = 0;       // tip diameters (mm)
+  float DK = 0;                          // deviation of K from the asked one (%)
+  float E14 = 0, E42 = 0;                // contact ratios sun-planet, planet-ring
+  float ALW14 = 0;                       // working pressure angle sun-planet (degrees)
+  float AW = 0;                          // centre distance (mm)
+  float ALW2 = 0;                        // working pressure angle planet-ring (degrees)
+  std::int16_t lamCount = 0;             // how many planet counts LAM holds
+  OneBased<std::int16_t, MAX_PLANET_COUNTS> LAM;  // planet counts that assemble, ascending
 };
 
 struct VariantTable {

@@ -177,7 +177,7 @@ bool isClutchElement(const PlanarityWork& work, i16 e) {
   return false;
 }
 
-// ---- step 1 -------------------------------------------------------------------------
+// ---- the frame: incidences, rotated elements and each mechanism's variants --------
 
 PlanarityStop buildFrame(const PlanarityWork& work, SearchFrame& frame) {
   frame.M = work.mechanismCount;

@@ -43,8 +43,8 @@ inline constexpr int PLANARITY_SPARE_BLOCK_KB = 12;
 inline constexpr std::int16_t VARIANT_NONCOAXIAL = 1;
 inline constexpr std::int16_t VARIANT_COAXIAL = 2;
 
-// The working lists of one planarity run, all in the canonical numbering once step 8
-// of the driver has run.
+// The working lists of one planarity run, all in the canonical numbering once
+// preparePlanarity has run.
 struct PlanarityWork {
   std::int16_t mechanismCount = 0;  // M
   std::int16_t elementCount = 0;    // N

@@ -155,23 +155,21 @@ std::int16_t isSerialConnection(const OneBased<OneBased<std::int16_t, 3>, MAX_SL
   return count < mechanismCount ? 1 : 0;
 }
 
-PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& listedLetters,
-                                  PlanarityWork& work) {
-  work = PlanarityWork{};
-  const i16 M = topology.mechanismCount;
-  const i16 N = topology.elementCount;
-  work.mechanismCount = M;
-  work.elementCount = N;
-  work.dof = topology.dof;
-  // 1. Limits of the method.
-  if (M > MAX_PLANARITY_MECHANISMS || (M == MAX_PLANARITY_MECHANISMS && topology.dof == 2))
-    return PlanarityVerdict::TooLarge;
-  // 2. Group sizes.
-  for (int p = 1; p <= M; ++p) {
+namespace {
+
+// The groups (members) of the mechanisms, three elements each, as the topology has them.
+void copyGroups(const SchemeTopology& topology, PlanarityWork& work) {
+  for (int p = 1; p <= work.mechanismCount; ++p) {
     work.groupSize[p] = 3;
     for (int j = 1; j <= 3; ++j) work.members[p][j] = topology.mechanismElements[p][j];
   }
-  // 3. Elements that must lie outside, and the clutch elements.
+}
+
+// The elements that must lie outside (O, X and every listed brake) and the clutch
+// elements, in the topology's numbering.
+void listOuterAndClutchElements(const SchemeTopology& topology, const std::string& listedLetters,
+                                PlanarityWork& work) {
+  const i16 N = work.elementCount;
   work.requiredOuterElements[1] = 1;
   work.requiredOuterElements[2] = 2;
   work.requiredCount = 2;
@@ -187,7 +185,11 @@ PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& l
     i16 e = findElement(topology, topology.clutchLetters[i]);
     if (e <= N) work.clutchElementList[++work.clutchElementCount] = e;
   }
-  // 4. First numbering: element numbers in order of first appearance.
+}
+
+// First numbering: element numbers in order of first appearance in the groups.
+void numberByFirstAppearance(PlanarityWork& work) {
+  const i16 M = work.mechanismCount, N = work.elementCount;
   OneBased<i16, MAX_SLOTS * 3> seen{};
   i16 seenCount = 0;
   for (int p = 1; p <= M; ++p)
@@ -200,10 +202,12 @@ PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& l
   for (i16 e = 1; e <= seenCount && e <= N; ++e) work.firstNumber[e] = rank[e];
   for (int p = 1; p <= M; ++p)
     for (int j = 1; j <= 3; ++j) work.members[p][j] = work.firstNumber[work.members[p][j]];
-  // 5. Degrees and weights.
-  computeElementDegree(work, work.elementDegree);
-  computeElementWeight(work, work.elementDegree, work.elementWeight);
-  // 6. Canonical numbering: the largest key gets number 1.
+}
+
+// Canonical numbering from the degrees and weights: the largest key gets number 1.
+// Returns each group's third member in the new numbering, before the groups are sorted.
+OneBased<i16, MAX_SLOTS> numberCanonically(PlanarityWork& work) {
+  const i16 M = work.mechanismCount, N = work.elementCount;
   OneBased<i16, MAX_ELEMENTS> keys{}, order{};
   for (i16 e = 1; e <= N; ++e)
     keys[e] = static_cast<i16>(100 * work.elementDegree[e] + work.elementWeight[e]);
@@ -214,7 +218,14 @@ PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& l
     for (int j = 1; j <= 3; ++j) work.members[p][j] = work.canonicalNumber[work.members[p][j]];
     thirdMember[p] = work.members[p][3];
   }
-  // 7. Canonical mechanism order: sorted triples, sorted among themselves.
+  return thirdMember;
+}
+
+// Canonical mechanism order: each triple sorted (remembering where its third member
+// went), the triples sorted among themselves; the topology takes the new groups.
+void orderMechanismsCanonically(SchemeTopology& topology, PlanarityWork& work,
+                                const OneBased<i16, MAX_SLOTS>& thirdMember) {
+  const i16 M = work.mechanismCount;
   for (int p = 1; p <= M; ++p) {
     OneBased<i16, 3> triple{};
     for (int j = 1; j <= 3; ++j) triple[j] = work.members[p][j];
@@ -235,7 +246,12 @@ PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& l
     }
   for (int p = 1; p <= M; ++p)
     for (int j = 1; j <= 3; ++j) topology.mechanismElements[p][j] = work.members[p][j];
-  // 8. Degrees again, the last shared element, the element classes.
+}
+
+// In the canonical numbering: degrees and weights again, the last shared element and
+// the element classes (runs of equal degree and weight).
+void classifyElements(PlanarityWork& work) {
+  const i16 N = work.elementCount;
   computeElementDegree(work, work.elementDegree);
   computeElementWeight(work, work.elementDegree, work.elementWeight);
   work.lastSharedElement = N;
@@ -251,17 +267,45 @@ PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& l
     if (e == 1 || work.elementDegree[e] != work.elementDegree[e - 1] ||
         work.elementWeight[e] != work.elementWeight[e - 1])
       work.elementClasses[++work.classCount] = e;
-  // The lists of step 3 in the canonical numbering.
+}
+
+// The outer and clutch lists of listOuterAndClutchElements in the canonical numbering.
+void renumberOuterAndClutchLists(PlanarityWork& work) {
   for (int i = 1; i <= work.requiredCount; ++i)
     work.requiredOuterElements[i] =
         work.canonicalNumber[work.firstNumber[work.requiredOuterElements[i]]];
   for (int i = 1; i <= work.clutchElementCount; ++i)
     work.clutchElementList[i] = work.canonicalNumber[work.firstNumber[work.clutchElementList[i]]];
-  // 9. Serial connection.
+}
+
+bool serialConnection(const PlanarityWork& work) {
   for (i16 d = 1; d <= work.lastSharedElement; ++d)
-    if (isSerialConnection(work.members, M, work.groupSize, work.lastSharedElement, d) == 1)
-      return PlanarityVerdict::Serial;
-  return PlanarityVerdict::NonPlanar;
+    if (isSerialConnection(work.members, work.mechanismCount, work.groupSize, work.lastSharedElement, d) == 1)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& listedLetters,
+                                  PlanarityWork& work) {
+  work = PlanarityWork{};
+  const i16 M = topology.mechanismCount;
+  work.mechanismCount = M;
+  work.elementCount = topology.elementCount;
+  work.dof = topology.dof;
+  if (M > MAX_PLANARITY_MECHANISMS || (M == MAX_PLANARITY_MECHANISMS && topology.dof == 2))
+    return PlanarityVerdict::TooLarge;  // beyond the limits of the method
+  copyGroups(topology, work);
+  listOuterAndClutchElements(topology, listedLetters, work);
+  numberByFirstAppearance(work);
+  computeElementDegree(work, work.elementDegree);
+  computeElementWeight(work, work.elementDegree, work.elementWeight);
+  const OneBased<i16, MAX_SLOTS> thirdMember = numberCanonically(work);
+  orderMechanismsCanonically(topology, work, thirdMember);
+  classifyElements(work);
+  renumberOuterAndClutchLists(work);
+  return serialConnection(work) ? PlanarityVerdict::Serial : PlanarityVerdict::NonPlanar;
 }
 
 PlanarityResult analysePlanarity(SchemeTopology& topology, const std::string& listedLetters,
