@@ -83,10 +83,12 @@ std::int16_t findElement(const SchemeTopology& topology, char letter) {
   return static_cast<std::int16_t>(topology.elementCount + 1);
 }
 
-void buildTopology(SchemeEntry& entry, SchemeTopology& topology) {
-  const int slots = slotLimit(entry);
+namespace {
 
-  // 1. Complete slots, in slot order.
+using LinkLetterList = OneBased<char, LINK_LETTER_PLACES>;
+
+// The complete slots (three letters), in slot order, are the mechanisms.
+void countMechanisms(const SchemeEntry& entry, int slots, SchemeTopology& topology) {
   topology.mechanismSlots.fill(0);
   topology.mechanismCount = 0;
   for (int s = 1; s <= slots; ++s) {
@@ -94,14 +96,17 @@ void buildTopology(SchemeEntry& entry, SchemeTopology& topology) {
     ++topology.mechanismCount;
     topology.mechanismSlots[topology.mechanismCount] = static_cast<std::int16_t>(s);
   }
+}
 
-  // 2. Planetary mechanisms, clutch letters and the working list of link letters.
+// The planetary mechanisms and the clutch letters; returns the link letters of every
+// mechanism in order, repeats included, and their count in `workingCount`.
+LinkLetterList separatePlanetaryAndClutches(const SchemeEntry& entry, SchemeTopology& topology, int& workingCount) {
   topology.planetaryCount = 0;
   topology.planetaryMechanisms.fill(0);
   topology.clutchCount = 0;
   topology.clutchLetters.fill(BLANK);
-  OneBased<char, LINK_LETTER_PLACES> working{};
-  int workingCount = 0;
+  LinkLetterList working{};
+  workingCount = 0;
   auto work = [&](char c) {
     if (workingCount < LINK_LETTER_PLACES) working[++workingCount] = c;
   };
@@ -120,8 +125,11 @@ void buildTopology(SchemeEntry& entry, SchemeTopology& topology) {
       work(entry.gridCarrier[s]);
     }
   }
+  return working;
+}
 
-  // 3. First occurrences only.
+// The link letters: the first occurrence of each.
+void keepFirstOccurrences(const LinkLetterList& working, int workingCount, SchemeTopology& topology) {
   topology.linkLetters.fill(BLANK);
   topology.linkCount = 0;
   for (int i = 1; i <= workingCount; ++i) {
@@ -129,8 +137,11 @@ void buildTopology(SchemeEntry& entry, SchemeTopology& topology) {
     for (int j = 1; j <= topology.linkCount; ++j) seen = seen || topology.linkLetters[j] == working[i];
     if (!seen) topology.linkLetters[++topology.linkCount] = working[i];
   }
+}
 
-  // 4. The element list: input, output, the other links, the clutches.
+// The element list (input, output, the other links, the clutches) and the counts that
+// follow from it.
+void listElements(SchemeTopology& topology) {
   topology.elementLetters.fill(BLANK);
   topology.elementLetters[1] = InputLink;
   topology.elementLetters[2] = OutputLink;
@@ -146,8 +157,10 @@ void buildTopology(SchemeEntry& entry, SchemeTopology& topology) {
   topology.dof = static_cast<std::int16_t>(topology.elementCount - topology.mechanismCount);
   topology.engagedPerMode = static_cast<std::int16_t>(topology.dof - 1);
   topology.memberCount = static_cast<std::int16_t>(3 * topology.mechanismCount);
+}
 
-  // 5. The stored form of the grid.
+// The stored form of the grid: the member names of every mechanism's slot.
+void storeSlotLinkNames(SchemeEntry& entry, const SchemeTopology& topology) {
   for (auto& names : entry.slotLinkNames) names.fill(MemberName{});
   for (int p = 1; p <= topology.mechanismCount; ++p) {
     const int s = topology.mechanismSlots[p];
@@ -162,12 +175,27 @@ void buildTopology(SchemeEntry& entry, SchemeTopology& topology) {
       names[3] = {'C', entry.gridClutch[s]};
     }
   }
+}
 
-  // 6. No II link: no parameter; a clutch is a mechanism with k = 1.
+// No II link: no parameter; a clutch is a mechanism with k = 1.
+void normaliseParameters(SchemeEntry& entry, int slots) {
   for (int s = 1; s <= slots; ++s) {
     if (isBlank(entry.gridSecondLink[s])) entry.parameterK[s] = 0.0f;
     if (!isBlank(entry.gridClutch[s])) entry.parameterK[s] = 1.0f;
   }
+}
+
+}  // namespace
+
+void buildTopology(SchemeEntry& entry, SchemeTopology& topology) {
+  const int slots = slotLimit(entry);
+  countMechanisms(entry, slots, topology);
+  int workingCount = 0;
+  const LinkLetterList working = separatePlanetaryAndClutches(entry, topology, workingCount);
+  keepFirstOccurrences(working, workingCount, topology);
+  listElements(topology);
+  storeSlotLinkNames(entry, topology);
+  normaliseParameters(entry, slots);
 }
 
 void handOverToStudy(const SchemeEntry& entry, SchemeTopology& topology) {

@@ -30,7 +30,8 @@ void hidePointer(platform::Platform& p) {
 }
 
 constexpr int NO_CELL = 3;
-constexpr int TEXT_COLOUR = 112, HEADING_COLOUR = 126, FIELD_COLOUR = 240, FIELD_MODE = 25;
+constexpr int TEXT_COLOUR = 112, HEADING_COLOUR = 126, FIELD_COLOUR = 240;
+constexpr screen::FieldCursor FIELD_CURSOR{25, false};
 constexpr int MARK_COLOUR_SET = 23, MARK_HEIGHT = 24;
 constexpr int HINT_LENGTH = 43;
 constexpr int kRowMember[] = {2, 3, 1};
@@ -201,8 +202,8 @@ class BlockTool {
     hidePointer(p_);
     toggleMark(p_, cell);  // the field draws over a plain cell
     for (;;) {
-      int length = 1, mode = FIELD_MODE;
-      screen::editLetterField(p_, column, row, text, length, FIELD_COLOUR, mode);
+      int length = 1;
+      (void)screen::editLetterField(p_, column, row, text, length, FIELD_COLOUR, FIELD_CURSOR);
       if (text[0] != ' ') break;
       text[0] = grid_.gridLetters[cell.column][member];  // a blank is no link
     }
@@ -219,8 +220,8 @@ class BlockTool {
     toggleMark(p_, cell);
     std::optional<float> value;
     for (;;) {
-      int length = 8, mode = FIELD_MODE;
-      screen::editTextField(p_, column, 17, text, length, FIELD_COLOUR, mode);
+      int length = 8;
+      (void)screen::editTextField(p_, column, 17, text, length, FIELD_COLOUR, FIELD_CURSOR);
       // Left as it was shown (also "********" for a value too wide), the value stays.
       if (text == shown) break;
       value = numfmt::readFixed(text, 3);

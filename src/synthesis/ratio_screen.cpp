@@ -28,7 +28,8 @@ void hidePointer(platform::Platform& p) {
 }
 
 constexpr int TEXT_COLOUR = 112, HEADING_COLOUR = 126, BOX_TEXT_COLOUR = 240, FIELD_COLOUR = 240;
-constexpr int FIELD_MODE = 25, MENU_COLUMN = 27, MENU_ITEMS = 6, BUTTON_WIDTH = 3, BUTTON_HEIGHT = 24;
+constexpr screen::FieldCursor FIELD_CURSOR{25, false};
+constexpr int MENU_COLUMN = 27, MENU_ITEMS = 6, BUTTON_WIDTH = 3, BUTTON_HEIGHT = 24;
 constexpr int RATIO_FIELD_LENGTH = 32;
 
 enum MenuItem { RESULTS = 1, MODE_COUNT, CLUTCH_LINK, RATIOS, EXIT, COMMENTARY };
@@ -74,11 +75,11 @@ void showMessageBox(platform::Platform& p, int y1, int y2, const std::vector<Tex
 
 // One edit of a text field; false when F10 gave the entry up.
 bool edit(platform::Platform& p, int column, int row, std::string& text) {
-  int length = static_cast<int>(text.size()), mode = FIELD_MODE;
+  int length = static_cast<int>(text.size());
   screen::mouseShow(p);
-  screen::editTextField(p, column, row, text, length, FIELD_COLOUR, mode);
+  const screen::FieldExit exit = screen::editTextField(p, column, row, text, length, FIELD_COLOUR, FIELD_CURSOR);
   hidePointer(p);
-  return mode != screen::FIELD_F10;
+  return exit != screen::FieldExit::F10;
 }
 
 void drawScreen(platform::Platform& p, const uint8_t* released, const uint8_t* pressed) {
