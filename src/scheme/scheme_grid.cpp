@@ -18,7 +18,7 @@ namespace pic = scheme_picture;
 
 constexpr int POINTER_X0 = 304, POINTER_X1 = 620, POINTER_Y0 = 79, POINTER_Y1 = 328;
 constexpr int BUTTON_Y = 310, BUTTON_HEIGHT = 18;
-constexpr int FIELD_MODE = 13;  // Enter and F10 end the fields
+constexpr screen::FieldCursor FIELD_CURSOR{13, false};  // Enter and F10 end the fields
 constexpr int LETTER_FIELD_COLOUR = 240;
 constexpr int HIGHLIGHT_COLOUR = 15;
 
@@ -75,9 +75,10 @@ char* letterCell(SchemeEntry& entry, int band, int s) {
 void editLetter(Platform& p, SchemeEntry& entry, int band, int s) {
   char* cell = letterCell(entry, band, s);
   std::array<char, 1> text = {*cell};
-  int length = 1, mode = FIELD_MODE;
-  screen::editLetterField(p, pic::slotColumn(s), pic::letterRow(band), text, length, LETTER_FIELD_COLOUR, mode);
-  if (mode == screen::FIELD_ENTER) *cell = static_cast<unsigned char>(text[0]) < 32 ? BLANK : text[0];
+  int length = 1;
+  const screen::FieldExit exit =
+      screen::editLetterField(p, pic::slotColumn(s), pic::letterRow(band), text, length, LETTER_FIELD_COLOUR, FIELD_CURSOR);
+  if (exit == screen::FieldExit::Enter) *cell = static_cast<unsigned char>(text[0]) < 32 ? BLANK : text[0];
   pic::drawSlot(p, entry, s);
 }
 
@@ -88,9 +89,9 @@ void editNumber(Platform& p, int s, int row, int colour, std::string start, Acce
   std::array<char, N> text{};
   std::copy_n(start.begin(), N, text.begin());
   for (;;) {
-    int length = static_cast<int>(N), mode = FIELD_MODE;
-    screen::editVerticalField(p, pic::slotColumn(s), row, text, length, colour, mode);
-    if (mode != screen::FIELD_ENTER || accept(std::string_view(text.data(), N))) return;
+    int length = static_cast<int>(N);
+    const screen::FieldExit exit = screen::editVerticalField(p, pic::slotColumn(s), row, text, length, colour, FIELD_CURSOR);
+    if (exit != screen::FieldExit::Enter || accept(std::string_view(text.data(), N))) return;
   }
 }
 

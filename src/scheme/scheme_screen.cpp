@@ -139,8 +139,9 @@ void editTitle(Platform& p, SchemeEntry& entry) {
   constexpr std::string_view caption = "Имя (Заголовок) расчёта "_cp;
   screen::drawText13(p, 27, 25, caption, static_cast<int>(caption.size()), 120);
   screen::mouseShow(p);
-  int length = TITLE_LENGTH, mode = 72;
-  screen::editTextField(p, 12, 27, std::span<char>(&entry.title[1], TITLE_LENGTH), length, 240, mode);
+  int length = TITLE_LENGTH;
+  (void)screen::editTextField(p, 12, 27, std::span<char>(&entry.title[1], TITLE_LENGTH), length, 240,
+                              screen::FieldCursor{72, false});
   screen::mouseHide(p);
   screen::restoreRectFromXms(p, 6, 308, 70, 100, saved);
   pic::drawTitle(p, entry);
