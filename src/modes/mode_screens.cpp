@@ -26,7 +26,7 @@ constexpr int CELL_COLOUR = 240;
 constexpr int CELL_FRAME = 8;
 constexpr int CELL_POINTED = 12;
 constexpr int VALUE_COLOUR = 0;
-constexpr int FIELD_MODE = 13;
+constexpr screen::FieldCursor FIELD_CURSOR{13, false};
 
 constexpr int CELL_TOP = 351, CELL_BOTTOM = 389, CELL_ROW = 28;
 constexpr int VALUE_X = 388, VALUE_Y = 417;
@@ -112,11 +112,11 @@ struct ModeScreen {
 
   void editCell(int l) {
     std::array<char, 2> typed = {BLANK, BLANK};
-    int length = 2, mode = FIELD_MODE;
-    screen::editLetterField(p, cellColumn(l), CELL_ROW, typed, length, CELL_COLOUR, mode);
+    int length = 2;
+    const screen::FieldExit exit = screen::editLetterField(p, cellColumn(l), CELL_ROW, typed, length, CELL_COLOUR, FIELD_CURSOR);
     screen::mouseSetXRange(p, 350, 637);
     screen::mouseSetYRange(p, 260, 470);
-    if (mode != screen::FIELD_ENTER) {
+    if (exit != screen::FieldExit::Enter) {
       drawCell(l);
       return;
     }
@@ -236,10 +236,10 @@ EnteredElementList enterElementList(Platform& p, const SchemeTopology& topology,
   for (;;) {
     std::string text = elementListEditorText(topology);
     const int column = elementListColumn(static_cast<int>(text.size()));
-    int length = static_cast<int>(text.size()), mode = FIELD_MODE;
-    screen::editLetterField(p, column, LIST_ROW, text, length, LIST_COLOUR, mode);
-    if (mode == screen::FIELD_F10) break;
-    if (mode != screen::FIELD_ENTER) continue;
+    int length = static_cast<int>(text.size());
+    const screen::FieldExit exit = screen::editLetterField(p, column, LIST_ROW, text, length, LIST_COLOUR, FIELD_CURSOR);
+    if (exit == screen::FieldExit::F10) break;
+    if (exit != screen::FieldExit::Enter) continue;
     const ElementList list = parseElementList(topology, text);
     if (list.fault == ElementListFault::BadName) {
       showStudyMessage(p, {list.line1, list.line2}, LIST_NAME_PLACE);

@@ -210,8 +210,8 @@ struct StudyMenuRun {
     screen::mouseShow(p);
     for (;;) {
       std::string line = parameterValueLine(c.entry, c.topology);
-      int length = PARAMETER_COLUMNS, mode = 13;
-      screen::editTextField(p, 4, 28, line, length, 0xF0, mode);
+      int length = PARAMETER_COLUMNS;
+      (void)screen::editTextField(p, 4, 28, line, length, 0xF0, screen::FieldCursor{13, false});
       const ParameterPass pass = readParameterLine(c.entry, c.topology, line);
       if (c.entry.entryByTeeth == 0)
         for (int s : pass.storedSlots) scheme_picture::drawParameter(p, c.entry, s, true);
