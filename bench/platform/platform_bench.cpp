@@ -31,7 +31,7 @@ BENCHMARK(BM_RenderRgb);
 void BM_PresentFrameSdlDummy(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::string error;
-  auto p = platform::createSdl(error);
+  auto p = platform::createWindow(error, VESK_WINDOW_MODULE);
   if (!p) {
     state.SkipWithError(error.c_str());
     return;

@@ -178,9 +178,9 @@ class HeadlessPlatform final : public Platform {
   using Platform::setTraceSink;
 
  protected:
-  void waitForInput(int timeoutMs) override {
+  void waitForInput() override {
     if (frameChanged()) present();
-    clockMs_ += timeoutMs;
+    clockMs_ += kIdlePollMs;
     // Each event acts only once the program has settled into waiting (it has polled and
     // found nothing several times), so it meets the screen the previous one led to, as
     // a person would: the press of a `click` is seen before its release, whichever
@@ -226,6 +226,7 @@ class HeadlessPlatform final : public Platform {
   std::size_t next_ = 0;        // line
   std::size_t nextInLine_ = 0;  // event within it
   static constexpr int kSettlePolls = 20;
+  static constexpr int kIdlePollMs = 10;  // virtual time an idle poll takes
   int idlePolls_ = 0;
   int closeRequests_ = 0;
   long long clockMs_ = 0;

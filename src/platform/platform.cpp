@@ -2,8 +2,12 @@
 // mouse driver's state, the keyboard's type-ahead buffer, and the queue through which
 // the backends hand in input. Backends fill the queue and show the planes; everything
 // the program observes is decided here, so both backends behave alike.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +165,9 @@ void ExtendedMemory::fetch(void* memory, std::uint16_t handle, std::uint32_t off
 
 Platform::Platform(ExtendedMemory xms) : xms_(std::move(xms)) { restoreStandardPalette(); }
 
-Platform::~Platform() = default;
+Platform::~Platform() {
+  if (traceFile_ != nullptr) std::fclose(traceFile_);
+}
 
 void Platform::setVideoMode(int mode) {
   // As the BIOS does: a mode set clears the screen and loads the default palette.
@@ -219,6 +225,11 @@ void Platform::renderRgb(std::uint32_t* pixels) const {
     std::fill(pixels, pixels + SCREEN_WIDTH * SCREEN_HEIGHT, 0xFF000000u);
     return;
   }
+  renderPlanes(pixels, 0, SCREEN_WIDTH / 8, 0, SCREEN_HEIGHT);
+}
+
+void Platform::renderPlanes(std::uint32_t* pixels, int firstByte, int endByte, int firstRow,
+                            int endRow) const {
   std::array<std::uint32_t, 16> lut{};
   for (int i = 0; i < 16; ++i) {
     Rgb c = colour(i);
@@ -229,11 +240,26 @@ void Platform::renderRgb(std::uint32_t* pixels) const {
   const std::uint8_t* p1 = planes_[1].data();
   const std::uint8_t* p2 = planes_[2].data();
   const std::uint8_t* p3 = planes_[3].data();
-  for (int i = 0; i < PLANE_BYTES; ++i) {
-    std::uint32_t idx = kSpread.v[p0[i]] | (kSpread.v[p1[i]] << 1) | (kSpread.v[p2[i]] << 2) |
-                        (kSpread.v[p3[i]] << 3);
-    std::uint32_t* out = pixels + i * 8;
-    for (int k = 0; k < 8; ++k) out[k] = lut[(idx >> (28 - 4 * k)) & 15];
+  for (int row = firstRow; row < endRow; ++row)
+    for (int i = row * BYTES_PER_ROW + firstByte; i < row * BYTES_PER_ROW + endByte; ++i) {
+      std::uint32_t idx = kSpread.v[p0[i]] | (kSpread.v[p1[i]] << 1) |
+                          (kSpread.v[p2[i]] << 2) | (kSpread.v[p3[i]] << 3);
+      std::uint32_t* out = pixels + i * 8;
+      for (int k = 0; k < 8; ++k) out[k] = lut[(idx >> (28 - 4 * k)) & 15];
+    }
+}
+
+void Platform::packedIndexRow(int row, std::uint8_t* out) const {
+  if (videoMode_ != VIDEO_MODE_GRAPHICS || row < 0 || row >= SCREEN_HEIGHT) {
+    std::fill(out, out + SCREEN_WIDTH / 2, std::uint8_t{0});
+    return;
+  }
+  // The spread nibbles of a plane byte are already the packed form, most significant first.
+  const std::size_t at = static_cast<std::size_t>(row) * BYTES_PER_ROW;
+  for (std::size_t i = at; i < at + BYTES_PER_ROW; ++i) {
+    const std::uint32_t idx = kSpread.v[planes_[0][i]] | (kSpread.v[planes_[1][i]] << 1) |
+                              (kSpread.v[planes_[2][i]] << 2) | (kSpread.v[planes_[3][i]] << 3);
+    for (int k = 0; k < 4; ++k) *out++ = static_cast<std::uint8_t>(idx >> (24 - 8 * k));
   }
 }
 
@@ -260,17 +286,30 @@ void Platform::framePresented() {
 }
 
 void Platform::renderFrame(std::uint32_t* pixels) const {
-  renderRgb(pixels);
-  if (!mouseVisible() || videoMode_ != VIDEO_MODE_GRAPHICS) return;
+  renderFrameArea(pixels, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+}
+
+void Platform::renderFrameArea(std::uint32_t* pixels, int x, int y, int width, int height) const {
+  const int x0 = std::clamp(x, 0, SCREEN_WIDTH), x1 = std::clamp(x + width, 0, SCREEN_WIDTH);
+  const int y0 = std::clamp(y, 0, SCREEN_HEIGHT), y1 = std::clamp(y + height, 0, SCREEN_HEIGHT);
+  if (x0 >= x1 || y0 >= y1) return;
+  if (videoMode_ != VIDEO_MODE_GRAPHICS) {
+    for (int row = y0; row < y1; ++row)
+      std::fill(pixels + row * SCREEN_WIDTH + x0, pixels + row * SCREEN_WIDTH + x1, 0xFF000000u);
+    return;
+  }
+  // Whole plane bytes: the area grows to eight-pixel columns, the pointer with it.
+  renderPlanes(pixels, x0 / 8, (x1 + 7) / 8, y0, y1);
+  const int left = x0 / 8 * 8, right = std::min(SCREEN_WIDTH, (x1 + 7) / 8 * 8);
+  if (!mouseVisible()) return;
   for (int row = 0; row < static_cast<int>(std::size(kArrow)); ++row) {
-    int y = mouse_.y + row;
-    if (y >= SCREEN_HEIGHT) break;
+    const int py = mouse_.y + row;
+    if (py < y0 || py >= y1) continue;
     for (int col = 0; kArrow[row][col] != '\0'; ++col) {
-      int x = mouse_.x + col;
-      if (x >= SCREEN_WIDTH) break;
-      char c = kArrow[row][col];
-      if (c == ' ') continue;
-      pixels[y * SCREEN_WIDTH + x] = c == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+      const int px = mouse_.x + col;
+      const char c = kArrow[row][col];
+      if (px < left || px >= right || c == ' ') continue;
+      pixels[py * SCREEN_WIDTH + px] = c == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
     }
   }
 }
@@ -293,7 +332,7 @@ void Platform::step() {
     requestClose();
     return;
   }
-  if (queue_.empty()) waitForInput(10);
+  if (queue_.empty()) waitForInput();
   if (queue_.empty()) return;
   InputEvent e = std::move(queue_.front());
   queue_.pop_front();
@@ -425,8 +464,13 @@ void Platform::applyEvent(const InputEvent& e) {
 }
 
 void Platform::requestClose() {
+  // A failing trace line would ask for a close while this one is being announced.
+  if (announcingClose_) return;
+  announcingClose_ = true;
   if (tracing()) traceLine("event close");
+  announcingClose_ = false;
   closeRequested_ = true;
+  mouse_.buttons = 0;
   // The handler's exit path may poll (it waits for the buttons to be let go); a
   // second close request meanwhile must not start it again from inside.
   if (inCloseHandler_) return;
@@ -437,7 +481,13 @@ void Platform::requestClose() {
     return;
   }
   std::fflush(nullptr);
-  std::exit(0);
+  std::exit(failureStatus_);
+}
+
+void Platform::failRun(int status, const std::string& message) {
+  std::fprintf(stderr, "vesk: %s\n", message.c_str());
+  if (failureStatus_ == 0) failureStatus_ = status;
+  requestClose();
 }
 
 void Platform::setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
@@ -529,13 +579,28 @@ void Platform::delayTicks(int n) {
 
 void Platform::setTraceSink(std::function<void(std::string_view)> sink) { trace_ = std::move(sink); }
 
+void Platform::setTraceFile(std::FILE* file, std::string path) {
+  traceFile_ = file;
+  tracePath_ = std::move(path);
+}
+
 void Platform::traceLine(std::string_view utf8Line) {
   if (trace_) trace_(utf8Line);
+  if (traceFile_ == nullptr) return;
+  bool written = std::fwrite(utf8Line.data(), 1, utf8Line.size(), traceFile_) == utf8Line.size() &&
+                 std::fputc('\n', traceFile_) != EOF && std::fflush(traceFile_) == 0;
+  if (written) return;
+  const int why = errno;
+  std::fclose(traceFile_);
+  traceFile_ = nullptr;
+  struct stat st {};
+  if (stat(tracePath_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(tracePath_.c_str());
+  failRun(2, "cannot write the trace file " + tracePath_ + ": " + std::strerror(why));
 }
 
 void Platform::traceText(std::string_view op, int x, int y, std::string_view font, int colour,
                          std::string_view cp866Text) {
-  if (!trace_) return;
+  if (!tracing()) return;
   std::string line = "text ";
   line += op;
   char buf[96];
@@ -545,15 +610,15 @@ void Platform::traceText(std::string_view op, int x, int y, std::string_view fon
   std::snprintf(buf, sizeof buf, " colour=%d ", colour);
   line += buf;
   line += quoted(cp866Text);
-  trace_(line);
+  traceLine(line);
 }
 
 void Platform::traceWindow(bool open, int column, int row, int widthBytes, int heightRows) {
-  if (!trace_) return;
+  if (!tracing()) return;
   char buf[128];
   std::snprintf(buf, sizeof buf, "window %s col=%d row=%d w=%d h=%d", open ? "open" : "close",
                 column, row, widthBytes, heightRows);
-  trace_(buf);
+  traceLine(buf);
 }
 
 }  // namespace platform

@@ -12,11 +12,14 @@
 // seen as a press and then a release, as a person makes it.
 //
 // Waiting never spins: a poll that finds nothing new presents the frame (if anything
-// was drawn) and then sleeps until the next event or a short timeout.
+// was drawn) and then blocks until the next event, or until a frame held back to the
+// display's pace is due (the window); the headless backend only moves its virtual
+// clock.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,6 +37,8 @@ inline constexpr int TEXT_PAGE_BYTES = 4000;                       // 80 x 25 ce
 inline constexpr int VIDEO_MODE_GRAPHICS = 18;                     // 640 x 480 x 16
 inline constexpr int VIDEO_MODE_TEXT = 3;                          // 80 x 25 text
 inline constexpr double TICKS_PER_SECOND = 18.2;
+inline constexpr int POINTER_WIDTH = 11;   // the arrow drawn over the frame
+inline constexpr int POINTER_HEIGHT = 16;
 
 // Scan codes and character codes of the keys the program knows (BIOS style).
 namespace key {
@@ -176,8 +181,14 @@ class Platform {
   void renderRgb(std::uint32_t* pixels) const;
   // Colour index 0..15 of one pixel.
   int pixel(int x, int y) const;
+  // The colour indices of pixel row `row`, two pixels a byte, the left one in the high
+  // nibble (320 bytes); all 0 outside graphics mode.
+  void packedIndexRow(int row, std::uint8_t* out) const;
   // The frame as the user sees it: renderRgb() with the pointer on top when shown.
   void renderFrame(std::uint32_t* pixels) const;
+  // The same for one rectangle only (clipped to the screen); the other pixels of the
+  // 640 x 480 buffer are left as they are.
+  void renderFrameArea(std::uint32_t* pixels, int x, int y, int width, int height) const;
 
   // ---- the input door ----------------------------------------------------------
   void pushEvent(const InputEvent& event);
@@ -216,15 +227,20 @@ class Platform {
   // ---- life cycle --------------------------------------------------------------------
   // The exit path to run when the user closes the window, or on SIGINT or SIGTERM, or
   // when a script is used up. The program installs one that saves the current scheme
-  // and ends the process; without one the process ends with status 0.
+  // and ends the process; without one the process ends with status 0 (or the failure
+  // status below). From the request on, the mouse buttons read as released: nobody is
+  // left to let them go, and the exit path waits for that.
   void setCloseHandler(std::function<void()> handler);
   bool closeRequested() const { return closeRequested_; }
+  // A run that cannot go on as asked (its trace or a snapshot cannot be written) is
+  // closed with a message; the status the process is to end with, 0 while none.
+  int failureStatus() const { return failureStatus_; }
   // From now on SIGINT and SIGTERM become a close request seen by the next poll
   // (createPlatform does this; tests that make their own platform need not).
   static void installSignalHandlers();
 
   // ---- trace (--trace, or the sink of createHeadless; no-ops otherwise) -----------------
-  bool tracing() const { return trace_ != nullptr; }
+  bool tracing() const { return trace_ != nullptr || traceFile_ != nullptr; }
   // One text drawn: operation name, x (column or pixel), y (row or pixel), font name,
   // colour byte, the text in code page 866 (written as UTF-8).
   void traceText(std::string_view op, int x, int y, std::string_view font, int colour,
@@ -233,15 +249,21 @@ class Platform {
   void traceWindow(bool open, int column, int row, int widthBytes, int heightRows);
   void traceLine(std::string_view utf8Line);
 
+  // The trace goes to this file as well, each line flushed (the program may end
+  // through exit() from its close handler). A line that cannot be written ends the run
+  // with status 2, and the file, being incomplete, is removed when it is a regular file.
+  void setTraceFile(std::FILE* file, std::string path);
+
   // Where snapshots go (headless).
   const std::string& snapshotDirectory() const { return snapDir_; }
 
  protected:
   explicit Platform(ExtendedMemory xms);
 
-  // The program has found nothing new: show the frame if it changed, then wait up to
-  // `timeoutMs` for the backend to push at least one event.
-  virtual void waitForInput(int timeoutMs) = 0;
+  // The program has found nothing new: show the frame if it changed (or when it is
+  // due), then wait for the backend to push an event. Returning without one is fine:
+  // the program polls again.
+  virtual void waitForInput() = 0;
   virtual void present() = 0;
   virtual std::uint32_t nowTicks() const = 0;
   virtual void sleepTicks(int ticks) = 0;
@@ -251,6 +273,9 @@ class Platform {
   void step();
   void applyEvent(const InputEvent& event);
   void requestClose();
+  // Ends the run: the message on standard error, `status` kept for the process, and a
+  // close request.
+  void failRun(int status, const std::string& message);
 
   void setTraceSink(std::function<void(std::string_view)> sink);
   void setSnapshotDirectory(std::string dir) { snapDir_ = std::move(dir); }
@@ -258,6 +283,10 @@ class Platform {
   // Whether the picture on show is out of date: something was drawn, or the pointer
   // moved, appeared or vanished since the last framePresented().
   bool frameChanged() const;
+  // Rows [firstRow, endRow) and plane bytes [firstByte, endByte) of the planes as
+  // pixels of the 640 x 480 buffer, in the colours now set.
+  void renderPlanes(std::uint32_t* pixels, int firstByte, int endByte, int firstRow,
+                    int endRow) const;
   void framePresented();
   // Keys typed but not yet read by the program.
   std::size_t pendingKeys() const { return keyBuffer_.size(); }
@@ -283,7 +312,11 @@ class Platform {
   std::function<void()> closeHandler_;
   bool closeRequested_ = false;
   bool inCloseHandler_ = false;
+  bool announcingClose_ = false;
+  int failureStatus_ = 0;
   std::function<void(std::string_view)> trace_;
+  std::FILE* traceFile_ = nullptr;
+  std::string tracePath_;
   std::string snapDir_ = ".";
   MouseState shownMouse_{-1, -1, -1};  // pointer as last presented (buttons: visibility)
 };
@@ -300,13 +333,19 @@ struct Options {
 // message on a malformed option.
 bool parseOptions(std::vector<std::string>& args, Options& options, std::string& error);
 
-// The SDL backend, or the headless one when a script is given. A script that cannot be
-// read, or has a bad line, is reported through `error` (naming the line) and gives null.
+// The largest script --script takes: far more than any session a person could type.
+inline constexpr std::size_t MAX_SCRIPT_BYTES = 1024 * 1024;
+
+// The window, or the headless backend when a script is given. A script that cannot be
+// read, is too large or has a bad line, is reported through `error` (naming the line)
+// and gives null; so does a window that cannot open (no display found among them).
 std::unique_ptr<Platform> createPlatform(const Options& options, std::string& error);
 
-// The SDL window (SDL_VIDEODRIVER=dummy gives one without a display, for benchmarks).
-std::unique_ptr<Platform> createSdl(std::string& error,
-                                    std::function<void(std::string_view)> traceSink = {});
+// The window, through the window module (window_platform.cpp says where it is looked
+// for; `modulePath` names one file instead). Without a display it fails unless
+// SDL_VIDEODRIVER is set: SDL_VIDEODRIVER=dummy gives a window that shows nothing, for
+// benchmarks and tests.
+std::unique_ptr<Platform> createWindow(std::string& error, const std::string& modulePath = "");
 
 // A headless platform for tests: the script text (same format as --script files), the
 // snapshot folder, and a trace sink that receives each trace line (may be empty).

@@ -1,9 +1,18 @@
-// Pictures of the screen as PNG files (640 x 480, 8-bit RGB), written with libpng:
-// the headless backend's `snap` lines end here.
+// Pictures of the screen as PNG files, written with libpng: the headless backend's
+// `snap` lines end here. The screen has 16 colours, so the file is a 4-bit palette
+// image of the colour indices (no filtering, which does nothing for such pictures but
+// cost time), about a quarter of the time and size of the same picture as RGB.
+//
+// A snapshot that cannot be written whole ends the run (status 2) and leaves no file.
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -12,53 +21,71 @@ namespace platform {
 
 namespace {
 
-bool writePng(const std::string& path, const std::vector<std::uint32_t>& argb) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
+struct PngPicture {
+  std::array<png_color, 16> palette{};
+  std::vector<std::uint8_t> rows;  // SCREEN_HEIGHT rows of SCREEN_WIDTH / 2 bytes
+};
+
+constexpr std::size_t kRowBytes = SCREEN_WIDTH / 2;
+
+// libpng reports failures by longjmp; everything this owns is made before setjmp.
+bool writePng(std::FILE* f, PngPicture& picture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
-  }
-  // Rows are prepared before setjmp, so the error path owns nothing but png, info and f.
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT * 3);
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    rgb[3 * i] = static_cast<std::uint8_t>(argb[i] >> 16);
-    rgb[3 * i + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
-    rgb[3 * i + 2] = static_cast<std::uint8_t>(argb[i]);
   }
   std::vector<png_bytep> rows(SCREEN_HEIGHT);
   for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    rows[static_cast<std::size_t>(y)] = rgb.data() + static_cast<std::size_t>(y) * SCREEN_WIDTH * 3;
+    rows[static_cast<std::size_t>(y)] = picture.rows.data() + static_cast<std::size_t>(y) * kRowBytes;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return true;
 }
 
 }  // namespace
 
 void Platform::writeSnapshot(const std::string& name) {
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
-  renderRgb(pixels.data());
+  PngPicture picture;
+  picture.rows.resize(kRowBytes * SCREEN_HEIGHT);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    packedIndexRow(y, picture.rows.data() + static_cast<std::size_t>(y) * kRowBytes);
+  // Outside graphics mode the screen is black, whatever the palette says.
+  for (int i = 0; i < 16 && videoMode_ == VIDEO_MODE_GRAPHICS; ++i) {
+    const Rgb c = colour(i);
+    picture.palette[static_cast<std::size_t>(i)] = png_color{c.r, c.g, c.b};
+  }
   std::string dir = snapDir_.empty() ? "." : snapDir_;
   if (dir.back() != '/') dir += '/';
-  std::string path = dir + name + ".png";
-  if (!writePng(path, pixels)) {
-    std::fprintf(stderr, "vesk: cannot write the snapshot %s\n", path.c_str());
-    traceLine("snap " + name + " failed");
+  const std::string path = dir + name + ".png";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  int why = errno;
+  bool written = f != nullptr;
+  if (written) {
+    written = writePng(f, picture) && std::fflush(f) == 0;
+    if (!written) why = errno;
+    if (std::fclose(f) != 0 && written) {
+      written = false;
+      why = errno;
+    }
   }
+  if (written) return;
+  struct stat st {};
+  if (f != nullptr && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  traceLine("snap " + name + " failed");
+  failRun(2, "cannot write the snapshot " + path + (why != 0 ? std::string(": ") + std::strerror(why) : ""));
 }
 
 }  // namespace platform

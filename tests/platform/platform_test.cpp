@@ -604,7 +604,7 @@ namespace {
 TEST(SdlBackend, OpensAndPollsWithTheDummyDriver) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::string error;
-  auto p = createSdl(error);
+  auto p = createWindow(error, VESK_WINDOW_MODULE);
   if (!p) GTEST_SKIP() << error;
   int closes = 0;
   p->setCloseHandler([&] { ++closes; });
