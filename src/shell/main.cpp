@@ -81,5 +81,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesk: %s\n", error.c_str());
     return options.headless() ? 2 : 1;
   }
-  return runProgram(*machine, argc > 0 ? argv[0] : "");
+  const int status = runProgram(*machine, argc > 0 ? argv[0] : "");
+  // A run that could not go on as asked (its trace or a snapshot not written) was
+  // closed through the exit sequence all the same; its status says what happened.
+  return machine->failureStatus() != 0 ? machine->failureStatus() : status;
 }

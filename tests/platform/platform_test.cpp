@@ -1,6 +1,7 @@
 // The machine layer through the headless backend: scripts in, mouse and keyboard state,
 // trace lines and PNG pictures out; extended memory and the palette directly.
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +15,7 @@
 
 #include "common/cp866.h"
 #include "platform/platform.h"
+#include "support/picture_file.h"
 #include "support/scratch_directory.h"
 
 using namespace platform;
@@ -410,6 +412,26 @@ TEST(Script, InterruptIsACloseRequest) {
   std::signal(SIGTERM, SIG_DFL);
 }
 
+// SIGTERM while a button is held: the exit path waits for the buttons to be let go, and
+// from the close request on they read as released, so it does not wait for ever.
+TEST(Script, ButtonsReadReleasedOnceACloseIsRequested) {
+  Scripted s("down left\n");
+  Platform::installSignalHandlers();
+  s.applyOne();
+  ASSERT_EQ(s->mouseStateNow().buttons, 1);
+  int polls = 0;
+  s->setCloseHandler([&] {
+    while (s->mouseState().buttons != 0 && polls < 1000) ++polls;
+  });
+  std::raise(SIGTERM);
+  s->mouseState();
+  EXPECT_TRUE(s->closeRequested());
+  EXPECT_EQ(polls, 0);
+  EXPECT_EQ(s->mouseStateNow().buttons, 0);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+}
+
 TEST(Script, BadLineIsNamedWithItsNumberAndText) {
   const char* bad[] = {"jump 1 2",  "move 1",        "move 640 0",  "click 1 -1", "down middle",
                        "up",        "key Foo",       "key",         "type",       "type ",
@@ -458,6 +480,33 @@ TEST(Script, CreatePlatformReportsAMissingScript) {
   std::string error;
   EXPECT_FALSE(createPlatform(o, error));
   EXPECT_NE(error.find("/nonexistent/script.txt"), std::string::npos);
+}
+
+// A script holds at most MAX_SCRIPT_BYTES; a device that never ends is not read for ever.
+TEST(Script, ScriptsAreReadUpToTheirSizeLimit) {
+  const test_support::ScratchDirectory scratch("vesk_platform_limit");
+  const std::string full = "# padding" + std::string(MAX_SCRIPT_BYTES - 9, '\n');
+  struct Case {
+    std::string path;
+    bool accepted;
+  } cases[] = {{scratch.prefix() + "largest.txt", true},
+               {scratch.prefix() + "too-large.txt", false},
+               {"/dev/zero", false}};
+  ASSERT_TRUE(test_support::writeFile(cases[0].path, full));
+  ASSERT_TRUE(test_support::writeFile(cases[1].path, full + "\n"));
+  for (const Case& c : cases) {
+    Options o;
+    o.scriptPath = c.path;
+    o.snapshotDir = scratch.path().string();
+    std::string error;
+    auto p = createPlatform(o, error);
+    EXPECT_EQ(p != nullptr, c.accepted) << c.path << ": " << error;
+    if (!c.accepted) {
+      EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
+    }
+  }
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST(Script, CommandLineRunWritesTraceAndSnapshots) {
@@ -535,15 +584,55 @@ TEST(Trace, LineFormats) {
       "event key Del",
       "event wait 3",
       "snap first",
-      "snap first failed",  // the snapshot folder does not exist
+      "snap first failed",  // the snapshot folder does not exist: the run ends
+      "event close",
   };
   ASSERT_GE(s.trace.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.trace[i], expected[i]);
+  EXPECT_EQ(s->failureStatus(), 2);
+}
+
+// Files that stop taking bytes: RLIMIT_FSIZE for a regular file (writes past it fail
+// with EFBIG instead of raising SIGXFSZ), /dev/full for a device.
+struct FileSizeLimit {
+  rlimit old{};
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+};
+
+// A trace line that cannot be written ends the run with status 2; an incomplete regular
+// trace file is removed, a device is left alone.
+TEST(Trace, UnwritableTraceEndsTheRunWithStatus2) {
+  const test_support::ScratchDirectory scratch("vesk_platform_trace");
+  const std::string regular = scratch.prefix() + "trace.txt";
+  for (const std::string& path : {regular, std::string("/dev/full")}) {
+    SCOPED_TRACE(path);
+    Scripted s("move 1 1\n");
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    {
+      FileSizeLimit limit(path == regular ? 0 : RLIM_INFINITY);
+      s->setTraceFile(f, path);
+      s.applyOne();
+    }
+    EXPECT_EQ(s->failureStatus(), 2);
+    EXPECT_EQ(s.closes, 1);
+    EXPECT_EQ(std::filesystem::exists(path), path != regular);
+  }
 }
 
 // ---- snapshots -----------------------------------------------------------------------
 
-TEST(Snapshot, PngOfTheScreenWithoutThePointer) {
+TEST(Snapshot, PaletteImageOfTheScreenWithoutThePointer) {
   const test_support::ScratchDirectory scratch("vesk_platform_snap");
   const std::filesystem::path& dir = scratch.path();
   Scripted s("snap picture\n", dir.string());
@@ -556,28 +645,92 @@ TEST(Snapshot, PngOfTheScreenWithoutThePointer) {
   s->mouseSetPosition(100, 100);
   s.applyOne();
 
-  auto path = (dir / "picture.png").string();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const auto picture = test_support::readPicture((dir / "picture.png").string());
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 640);
+  EXPECT_EQ(picture->height, 480);
+  EXPECT_EQ(picture->colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(picture->bitDepth, 4);
+  ASSERT_EQ(picture->palette.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = s->colour(i);
+    EXPECT_EQ(picture->palette[static_cast<std::size_t>(i)], std::uint32_t{c.r} << 16 | c.g << 8 | c.b) << i;
+  }
+  EXPECT_EQ(picture->at(0, 0), 0x0000AAu);
+  EXPECT_EQ(picture->at(7, 0), 0x0000AAu);
+  EXPECT_EQ(picture->at(8, 0), 0x000000u);
+  EXPECT_EQ(picture->at(639, 479), 0xFFCB14u);
+  EXPECT_EQ(picture->at(101, 102), 0x000000u);  // where the pointer is
+  // Every pixel as the screen has it.
+  std::vector<std::uint32_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT);
+  s->renderRgb(rgb.data());
+  for (std::size_t i = 0; i < rgb.size(); ++i) ASSERT_EQ(picture->rgb[i], rgb[i] & 0xFFFFFFu) << i;
+  EXPECT_EQ(s->failureStatus(), 0);
+}
+
+// Outside graphics mode the screen is black, whatever the palette holds.
+TEST(Snapshot, TextModeIsBlack) {
+  const test_support::ScratchDirectory scratch("vesk_platform_snaptext");
+  Scripted s("snap text\n", scratch.path().string());
+  s->setVideoMode(VIDEO_MODE_TEXT);
+  s->plane(0)[0] = 0xFF;
+  s.applyOne();
+  const auto picture = test_support::readPicture(scratch.prefix() + "text.png");
+  ASSERT_TRUE(picture);
+  for (std::uint32_t v : picture->rgb) ASSERT_EQ(v, 0u);
+}
+
+// A snapshot that fails half-way ends the run with status 2 and leaves no file.
+TEST(Snapshot, FailureHalfWayEndsTheRunAndLeavesNoFile) {
+  const test_support::ScratchDirectory scratch("vesk_platform_snapfail");
+  Scripted s("snap cut\nmove 1 1\n", scratch.path().string());
+  s->setVideoMode(VIDEO_MODE_GRAPHICS);
+  {
+    FileSizeLimit limit(64);  // the signature and the header fit, the palette does not
+    s.applyOne();
+  }
+  EXPECT_EQ(s->failureStatus(), 2);
+  EXPECT_EQ(s.closes, 1);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "cut.png"));
+  EXPECT_EQ(s.trace.back(), "event close");
+}
+
+// Pictures compare by what they show: the same screen as RGB and as a palette image.
+TEST(Snapshot, GoldenComparisonLooksAtPixelsNotTheStoredForm) {
+  const test_support::ScratchDirectory scratch("vesk_platform_golden");
+  Scripted s("snap made\n", scratch.path().string());
+  s->setVideoMode(VIDEO_MODE_GRAPHICS);
+  for (int i = 0; i < PLANE_BYTES; i += 7) s->plane(i % 4)[i] = static_cast<std::uint8_t>(i);
+  s.applyOne();
+  const auto made = test_support::readPicture(scratch.prefix() + "made.png");
+  ASSERT_TRUE(made);
+  // The same pixels stored as 8-bit RGB.
+  std::FILE* f = std::fopen((scratch.prefix() + "golden.png").c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_read_png(png, info, PNG_TRANSFORM_STRIP_ALPHA, nullptr);
-  EXPECT_EQ(png_get_image_width(png, info), 640u);
-  EXPECT_EQ(png_get_image_height(png, info), 480u);
-  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
-  png_bytepp rows = png_get_rows(png, info);
-  auto rgbAt = [&](int x, int y) {
-    const png_byte* p = rows[y] + 3 * x;
-    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-  };
-  EXPECT_EQ(rgbAt(0, 0), 0x0000AAu);
-  EXPECT_EQ(rgbAt(7, 0), 0x0000AAu);
-  EXPECT_EQ(rgbAt(8, 0), 0x000000u);
-  EXPECT_EQ(rgbAt(639, 479), 0xFFCB14u);
-  EXPECT_EQ(rgbAt(101, 102), 0x000000u);  // where the pointer is
-  png_destroy_read_struct(&png, &info, nullptr);
+  png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(640 * 3);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x)
+      for (int k = 0; k < 3; ++k) row[3 * x + k] = static_cast<png_byte>(made->at(x, y) >> (16 - 8 * k));
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   std::fclose(f);
+  EXPECT_EQ(test_support::compareWithGolden(scratch.prefix() + "made.png", scratch.prefix() + "golden.png"), "");
+  // A changed pixel is found and the picture made is put beside the golden one.
+  s->plane(3)[0] ^= 0x80;
+  s->pushEvent(InputEvent{InputEvent::Kind::Snapshot, 0, 0, MouseButton::Left, {}, 0, "changed"});
+  s.applyOne();
+  const std::string difference =
+      test_support::compareWithGolden(scratch.prefix() + "changed.png", scratch.prefix() + "golden.png");
+  EXPECT_NE(difference.find("pixel (0, 0)"), std::string::npos) << difference;
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "golden.actual.png"));
 }
 
 TEST(Snapshot, FrameCarriesThePointerOnlyWhenShown) {
