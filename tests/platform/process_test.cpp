@@ -34,6 +34,10 @@ CommandRun vesk(const test_support::ScratchDirectory& dir, const std::string& ar
 // fails with EFBIG instead of raising SIGXFSZ.
 std::string fileSizeLimit(int blocks) { return "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + ";"; }
 
+// SDL keeps its D-Bus connection to the end of the process; under LeakSanitizer that
+// would change the exit status these tests are about.
+constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(Process, WithoutADisplayTheProgramSaysSoAndEnds) {
@@ -44,7 +48,7 @@ TEST(Process, WithoutADisplayTheProgramSaysSoAndEnds) {
   const CommandRun r = test_support::runCommand(
       "cd " + shellQuoted(dir.path().string()) +
       " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" +
-      shellQuoted(dir.path().string()) + " timeout 20 " + shellQuoted(VESK_EXECUTABLE));
+      shellQuoted(dir.path().string()) + " " + kNoLeakCheck + " timeout 20 " + shellQuoted(VESK_EXECUTABLE));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(contains(r.err, "vesk: no display found")) << r.err;
   EXPECT_TRUE(contains(r.err, "SDL_VIDEODRIVER=dummy")) << r.err;
@@ -107,20 +111,25 @@ struct OwnXServer {
   pid_t pid = -1;
   std::string display;
   OwnXServer() {
-    // Both ends close on exec; the child's copy of the write end is descriptor 9.
+    // Both ends close on exec; the child's copy of the write end (dup2 clears the flag)
+    // is another descriptor, so it stays open there.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
+    const int childFd = fds[1] == 9 ? 10 : 9;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
-    pid = spawn({"Xvfb", "-displayfd", "9", "-nolisten", "tcp", "-screen", "0", "800x600x24"}, &actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], childFd);
+    pid = spawn({"Xvfb", "-displayfd", std::to_string(childFd), "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+                &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     char buf[16] = {};
     // Xvfb writes its display number once it takes connections (nothing when it fails).
     const ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
     close(fds[0]);
-    if (n > 0) display = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+    const std::string number(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (!number.empty() && number.find_first_not_of("0123456789\n") == std::string::npos)
+      display = ":" + number.substr(0, number.find('\n'));
   }
   void stop() {
     if (pid <= 0) return;
@@ -151,7 +160,8 @@ TEST(Process, LosingTheDisplaySavesTheSchemeAndEndsWithStatus1) {
   const fs::path dat = dir.path() / "DATA" / "vesk.dat";
   const pid_t pid = spawn({"/bin/sh", "-c",
                            "cd " + shellQuoted(dir.path().string()) + " && exec env -u SDL_VIDEODRIVER DISPLAY=" +
-                               x.display + " " + shellQuoted(VESK_EXECUTABLE) + " 2>err.txt"});
+                               x.display + " " + kNoLeakCheck + " " + shellQuoted(VESK_EXECUTABLE) +
+                               " 2>err.txt"});
   ASSERT_GT(pid, 0);
   // DATA/vesk.dat is made (empty) when the last scheme is read, just before the title.
   for (int i = 0; i < 200 && !fs::exists(dat); ++i) usleep(50000);
