@@ -15,17 +15,41 @@ void printLines(const std::vector<std::string>& lines) {
   for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
 }
 
-// The first character of a UTF-8 text that code page 866 cannot hold (a malformed byte
-// counts as one character), as typed; empty when the whole text converts.
+// Bytes that a terminal would act on (control codes, a malformed sequence) as \xNN.
+std::string hexEscaped(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += "\\x";
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
+}
+
+// A UTF-8 message fit for a terminal: its control codes escaped.
+std::string printable(std::string_view utf8) {
+  std::string out;
+  for (char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += b < 0x20 || b == 0x7F ? hexEscaped({&ch, 1}) : std::string(1, ch);
+  }
+  return out;
+}
+
+// The first character of a UTF-8 text that code page 866 cannot hold, fit to print: a
+// character as typed, a malformed sequence as \xNN for each of its bytes; empty when
+// the whole text converts. Steps as the lossy conversion does, so it names the
+// character that the stand-in replaced.
 std::string firstForeignCharacter(const std::string& utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + length > utf8.size()) length = utf8.size() - i;
-    const std::string piece = utf8.substr(i, length);
-    if (!cp866::fromUtf8(piece)) return piece;
-    i += length;
+    const std::size_t at = i;
+    const char32_t cp = cp866::detail::decodeUtf8(utf8, i);
+    const std::string_view piece(utf8.data() + at, i - at);
+    if (cp == 0xFFFFFFFFu) return hexEscaped(piece);
+    if (cp866::fromUnicode(cp) < 0) return std::string(piece);
   }
   return {};
 }
@@ -55,17 +79,28 @@ BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeT
   entry = initialSchemeEntry();
   topology = initialSchemeTopology();
 
-  const auto bytes = platform::readWholeFile(path);
-  if (!bytes) {
-    out.errorLines.push_back("cannot read the scheme file '" + path + "'");
+  const platform::BoundedRead read = platform::readFileAtMost(path, MAX_SCHEME_INPUT_BYTES);
+  const std::string shown = printable(path);
+  const std::string sizeRule = ", a scheme file has " + std::to_string(SCHEME_FILE_BYTES);
+  switch (read.status) {
+    case platform::BoundedReadStatus::CannotOpen:
+    case platform::BoundedReadStatus::ReadFailed:
+      out.errorLines.push_back("cannot read the scheme file '" + shown +
+                               "': " + platform::systemErrorText(read.error));
+      return out;
+    case platform::BoundedReadStatus::TooLarge:
+      out.errorLines.push_back("'" + shown + "' is not a scheme file: more than " +
+                               std::to_string(MAX_SCHEME_INPUT_BYTES) + " bytes" + sizeRule);
+      return out;
+    case platform::BoundedReadStatus::Read:
+      break;
+  }
+  if (read.bytes.size() != static_cast<std::size_t>(SCHEME_FILE_BYTES)) {
+    out.errorLines.push_back("'" + shown + "' is not a scheme file: " + std::to_string(read.bytes.size()) +
+                             " bytes" + sizeRule);
     return out;
   }
-  if (bytes->size() != static_cast<std::size_t>(SCHEME_FILE_BYTES)) {
-    out.errorLines.push_back("'" + path + "' is not a scheme file: " + std::to_string(bytes->size()) +
-                             " bytes, a scheme file has " + std::to_string(SCHEME_FILE_BYTES));
-    return out;
-  }
-  decodeSchemeFile(*bytes, SchemeFileForm::Detect, entry, topology);
+  decodeSchemeFile(read.bytes, SchemeFileForm::Detect, entry, topology);
   restoreParameters(entry, topology);
   rebuildGridFromNames(entry);
 
@@ -166,8 +201,9 @@ int startBatchStudy(const char* command, const BatchArguments& arguments, bool f
     std::string line1 = trimmedUtf8(study.list.line1);
     if (study.list.fault == ElementListFault::BadName && study.list.badName == standIn && !foreign.empty())
       line1.replace(line1.find(standIn), 1, foreign);
-    std::fprintf(stderr, "%s\n", line1.c_str());
-    if (!study.list.line2.empty()) std::fprintf(stderr, "%s\n", trimmedUtf8(study.list.line2).c_str());
+    std::fprintf(stderr, "%s\n", printable(line1).c_str());
+    if (!study.list.line2.empty())
+      std::fprintf(stderr, "%s\n", printable(trimmedUtf8(study.list.line2)).c_str());
     return 2;
   }
   return 0;

@@ -1,13 +1,14 @@
 // A scheme file made ready for a study without a screen: the batch front ends
 // (vesk --report, vesk --planarity) start from here.
 //
-// The file is read whole (user or current-scheme form, told apart by record 8), the
-// parameters restored, the grid rebuilt from the stored member names as the scheme
-// screen rebuilds it, the mechanism names copied for the study, the scheme checked and,
-// when it passes, handed over to the study. The check's messages come back as text for
-// the caller to print; nothing here writes to a stream.
+// The file is read (no more than MAX_SCHEME_INPUT_BYTES; user or current-scheme form,
+// told apart by record 8), the parameters restored, the grid rebuilt from the stored
+// member names as the scheme screen rebuilds it, the mechanism names copied for the
+// study, the scheme checked and, when it passes, handed over to the study. The check's
+// messages come back as text for the caller to print; nothing here writes to a stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ struct BatchScheme {
   // study goes on after them.
   std::vector<std::string> noticeLines;
 };
+
+// The most a scheme argument is read of: a binary scheme file is 560 bytes, and this
+// leaves room for a scheme written as text. Anything longer is refused unread.
+inline constexpr std::size_t MAX_SCHEME_INPUT_BYTES = 64 * 1024;
 
 // Reads, checks and hands over the scheme file at `path` into entry and topology (both
 // start from their initial values).

@@ -38,15 +38,19 @@ constexpr const char* kHelp =
     "                      optional (\"a b C1\" or \"abC1\"); a lone C is the link C.\n"
     "                      Default: every element except O and X.\n"
     "  --out FILE          also write the report as a result file: 80-character\n"
-    "                      code-page-866 lines ended by CR LF.\n"
+    "                      code-page-866 lines ended by CR LF. A regular FILE is\n"
+    "                      replaced whole once the report is complete (a link is\n"
+    "                      followed); a device or pipe is written in place. FILE may\n"
+    "                      not be the scheme file.\n"
     "  --power             after the report, the power flow of every mode on standard\n"
     "                      output: member powers (input power 1), meshing power of each\n"
     "                      planetary mechanism, the largest member power with a flag for\n"
     "                      circulating power, and the first-order efficiency estimate.\n"
     "\n"
-    "Exit status: 0 done; 1 bad arguments, unreadable scheme or unwritable FILE; 2 a fault\n"
-    "of the scheme or of LETTERS (the program's message on standard error); 3 no mode or\n"
-    "more than 25 modes to analyse; 4 the analysis stopped (extended memory).\n";
+    "Exit status: 0 done; 1 bad arguments, unreadable scheme, or FILE not written (the\n"
+    "reason on standard error); 2 a fault of the scheme or of LETTERS (the program's\n"
+    "message on standard error); 3 no mode or more than 25 modes to analyse; 4 the\n"
+    "analysis stopped (extended memory).\n";
 
 }  // namespace
 
@@ -66,6 +70,9 @@ int runReportCommand(const std::vector<std::string>& args) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  // Written over, the scheme would be lost before anyone saw the report.
+  if (arguments.haveOut && platform::isSameFile(arguments.outPath, arguments.schemePath))
+    return batchUsageError(kCommand, "--out names the scheme file itself");
   BatchStudy study;
   if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0)
     return status;
@@ -107,8 +114,9 @@ int runReportCommand(const std::vector<std::string>& args) {
   if (arguments.haveOut) {
     std::string bytes;
     for (const auto& l : lines) bytes += l + "\r\n";
-    if (!platform::writeFileAtomic(arguments.outPath, bytes)) {
-      std::fprintf(stderr, "vesk --report: cannot write '%s'\n", arguments.outPath.c_str());
+    if (const platform::SaveStatus saved = platform::saveFile(arguments.outPath, bytes); !saved.ok()) {
+      std::fprintf(stderr, "vesk --report: cannot write '%s': %s\n", arguments.outPath.c_str(),
+                   saved.reason().c_str());
       return 1;
     }
   }

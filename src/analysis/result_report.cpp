@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "analysis/solver.h"
 #include "common/cp866.h"
@@ -140,11 +141,14 @@ struct Labels {
 };
 
 // Speeds of mode `engaged` with the input at 1, as a record indexed from 1.
-SolverVector speedsOf(const SchemeTopology& topo, const EngagedSet& engaged) {
+// The speeds of the links with these elements engaged and O at speed 1; nullopt when
+// the system is singular, its numbers then being what the elimination left, not speeds.
+std::optional<SolverVector> speedsOf(const SchemeTopology& topo, const EngagedSet& engaged) {
   SolverMatrix a{};
   SolverVector b{};
-  solveModeSpeeds(topo.elementCount, 1, topo.mechanismElements, topo.mechanismCount,
-                  topo.engagedPerMode, engaged, topo.mechanismK, a, b);
+  if (solveModeSpeeds(topo.elementCount, 1, topo.mechanismElements, topo.mechanismCount,
+                      topo.engagedPerMode, engaged, topo.mechanismK, a, b) != 0)
+    return std::nullopt;
   return b;
 }
 
@@ -161,8 +165,13 @@ float speedDistance(const SchemeTopology& topo, const Labels& labels, const Solv
 }
 
 void sectionScheme(LineSink& out, const SchemeEntry& entry, const SchemeTopology& topo) {
+  // Control codes would act on the terminal that shows the report and end the
+  // result-file line early: they are shown as blanks.
+  std::string shown(entry.title.data(), TITLE_LENGTH);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20) c = BLANK;
   Line title(SCHEME);
-  title.put(9, std::string_view(entry.title.data(), TITLE_LENGTH));
+  title.put(9, shown);
   out.add(title);
   for (int row = 1; row <= 5; ++row) {
     Line line;
@@ -263,11 +272,16 @@ void sectionParking(LineSink& out, ResultReportStore& report, const SchemeTopolo
   const int n = topo.engagedPerMode;
   ParkingRecommendation& park = report.parking;
   park = ParkingRecommendation{};
-  const SolverVector v1 = speedsOf(topo, res.modeEngaged[1]);
-  for (int e = 1; e <= n; ++e) {
+  // A set whose speeds cannot be solved (an input held fast, a link held twice over) is
+  // no way to park, nor a gear to shift through: such candidates and modes are passed
+  // over. With none left the line names no elements and the figure starts from 0.
+  const std::optional<SolverVector> v1 = speedsOf(topo, res.modeEngaged[1]);
+  for (int e = 1; v1 && e <= n; ++e) {
     EngagedSet candidate = res.modeEngaged[1];
     candidate[e] = 2;
-    const float s = speedDistance(topo, labels, v1, speedsOf(topo, candidate));
+    const std::optional<SolverVector> v2 = speedsOf(topo, candidate);
+    if (!v2) continue;
+    const float s = speedDistance(topo, labels, *v1, *v2);
     if (park.candidate == 0 || s < park.bestSum) {
       park.candidate = static_cast<std::int16_t>(e);
       park.bestSum = s;
@@ -275,10 +289,11 @@ void sectionParking(LineSink& out, ResultReportStore& report, const SchemeTopolo
     }
   }
   float total = park.bestSum;
-  SolverVector previous = v1;
+  std::optional<SolverVector> previous = v1;
   for (int i = 1; i <= res.analysedModeCount; ++i) {
-    const SolverVector vi = speedsOf(topo, res.modeEngaged[i]);
-    if (vi[2] > 0.0f && i > 1) total = total + speedDistance(topo, labels, vi, previous);
+    const std::optional<SolverVector> vi = speedsOf(topo, res.modeEngaged[i]);
+    if (!vi) continue;
+    if ((*vi)[2] > 0.0f && i > 1 && previous) total = total + speedDistance(topo, labels, *vi, *previous);
     previous = vi;
   }
   park.totalSum = total;

@@ -26,7 +26,7 @@ inline constexpr int REPORT_BLOCK_KB = 26;
 inline constexpr int MAX_REPORT_LINES = REPORT_BLOCK_KB * 1024 / REPORT_LINE_LENGTH;  // 332
 
 struct ParkingRecommendation {
-  std::int16_t candidate = 0;  // e: element e of mode 1 replaced by the brake on X; 0 = none
+  std::int16_t candidate = 0;  // e: element e of mode 1 replaced by the brake on X; 0 = none solvable
   EngagedSet elements{};       // the candidate's engaged elements, in order
   float bestSum = 0.0f;        // Sbest
   float totalSum = 0.0f;       // Sbest plus the forward-mode differences

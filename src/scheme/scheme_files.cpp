@@ -113,8 +113,9 @@ void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& 
                : nullptr;
   };
 
+  // A control code in the title would act on a terminal or end a result-file line.
   if (const auto* r = record(1))
-    for (int i = 1; i <= TITLE_LENGTH; ++i) entry.title[i] = static_cast<char>(r[i - 1]);
+    for (int i = 1; i <= TITLE_LENGTH; ++i) entry.title[i] = r[i - 1] < 0x20 ? BLANK : static_cast<char>(r[i - 1]);
 
   if (const auto* r = record(2)) {
     topology.mechanismCount = within(get16(r, 0), 0, MAX_SLOTS);
@@ -184,7 +185,7 @@ bool readSchemeFile(const std::string& path, SchemeFileForm form, SchemeEntry& e
 
 bool writeSchemeFile(const std::string& path, SchemeFileForm form, const SchemeEntry& entry,
                      const SchemeTopology& topology) {
-  return platform::writeFileAtomic(path, encodeSchemeFile(entry, topology, form));
+  return platform::saveFile(path, encodeSchemeFile(entry, topology, form)).ok();
 }
 
 std::string dataDirectory(const std::string& workingDirectory) {
@@ -206,7 +207,7 @@ std::optional<std::string> plainFileName(std::string_view name12) {
 bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
                        SchemeTopology& topology) {
   const std::string path = currentSchemePath(workingDirectory);
-  if (!platform::fileExists(path)) platform::writeFileAtomic(path, {});
+  if (platform::namesNothing(path)) platform::saveFile(path, {});
   // A user scheme saved under this name has no names in record 8; its zeros are not
   // taken for them.
   return readSchemeFile(path, SchemeFileForm::Detect, entry, topology);
@@ -253,31 +254,27 @@ bool ResultFile::writeLine(std::string_view cp866Line) {
               std::min(cp866Line.size(), static_cast<std::size_t>(RESULT_LINE_LENGTH)));
   line[RESULT_LINE_LENGTH] = '\r';
   line[RESULT_LINE_LENGTH + 1] = '\n';
-  if (!file_.write(lines_ + 1, line.data())) return false;
+  if (!file_.write(std::string_view(line.data(), line.size())).ok()) return false;
   ++lines_;
   return true;
 }
 
 bool ResultFile::close() {
   lines_ = 0;
-  return file_.isOpen() ? file_.close() : true;
+  return file_.isOpen() ? file_.commit().ok() : true;
 }
 
 namespace {
 
+// The old file of a covered name stays whole until the new one is complete: the
+// save renames over it at close.
 ResultOpen openResult(const std::string& workingDirectory, std::string_view name12,
-                      platform::RecordFile& raw, bool cover) {
+                      platform::SafeWrite& save, bool cover) {
   const auto name = plainFileName(name12);
   if (!name) return ResultOpen::Refused;
   const std::string path = resultsDirectory(workingDirectory) + *name;
-  if (platform::fileExists(path)) {
-    if (!cover) return ResultOpen::Exists;
-    // Emptied first, so the old lines cannot outlast the new ones.
-    if (!platform::removeFile(path)) return ResultOpen::Failed;
-  }
-  return raw.open(path, RESULT_RECORD_BYTES, platform::RecordFile::Mode::CreateOrOpen)
-             ? ResultOpen::Opened
-             : ResultOpen::Failed;
+  if (platform::fileExists(path) && !cover) return ResultOpen::Exists;
+  return save.begin(path).ok() ? ResultOpen::Opened : ResultOpen::Failed;
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ std::string encodeSchemeFile(const SchemeEntry& entry, const SchemeTopology& top
 //     0..8 becomes 0 (absent); an element number in mechanismElements outside 0..14
 //     becomes 0;
 //   - a real that is NaN or infinite becomes 0.0;
-//   - letters, names, the title and the tooth numbers are taken as they are.
+//   - control codes (0x00..0x1F) in the title become blanks;
+//   - letters, names, the rest of the title and the tooth numbers are taken as they are.
 void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& entry,
                       SchemeTopology& topology);
 
@@ -60,7 +61,9 @@ void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& 
 bool readSchemeFile(const std::string& path, SchemeFileForm form, SchemeEntry& entry,
                     SchemeTopology& topology);
 
-// Writes the ten records beside `path` and renames, so the file is never half written.
+// Saves the ten records to `path` by the rules of platform::SafeWrite: a regular file
+// is replaced whole (keeping its permissions), a link is followed, a device is
+// written in place. False when the save failed.
 bool writeSchemeFile(const std::string& path, SchemeFileForm form, const SchemeEntry& entry,
                      const SchemeTopology& topology);
 
@@ -78,7 +81,8 @@ std::optional<std::string> plainFileName(std::string_view name12);
 
 // ---- the current-scheme file ------------------------------------------------------------
 
-// At start: creates DATA/vesk.dat empty when there is none, reads what it holds and
+// At start: creates DATA/vesk.dat empty when nothing is there (a link to a missing
+// file makes that file), reads what it holds and
 // applies restoreParameters. A missing or short file leaves the fields unchanged, and so
 // does a record 8 in the user form (a user scheme saved as vesk.dat). False when the
 // file could not be opened.
@@ -129,18 +133,21 @@ ResultOpen openResultFile(const std::string& workingDirectory, std::string_view 
 ResultOpen coverResultFile(const std::string& workingDirectory, std::string_view name12,
                            ResultFile& file);
 
-// One open result file: 80-character lines, each written as one 82-byte record.
+// One open result file: 80-character lines, each written as one 82-byte record. The
+// lines go to a temporary file that close() renames over the name (see
+// platform::SafeWrite); a result file dropped without close() leaves no trace.
 class ResultFile {
  public:
   bool isOpen() const { return file_.isOpen(); }
   // The line cut or padded with blanks to 80 characters, then CR LF.
   bool writeLine(std::string_view cp866Line);
+  // False when a line or the file could not be written: the old file, if any, stays.
   bool close();
   long linesWritten() const { return lines_; }
 
  private:
   friend ResultOpen openResultFile(const std::string&, std::string_view, ResultFile&);
   friend ResultOpen coverResultFile(const std::string&, std::string_view, ResultFile&);
-  platform::RecordFile file_;
+  platform::SafeWrite file_;
   long lines_ = 0;
 };

@@ -169,6 +169,9 @@ int runShell(platform::Platform& p, const std::string& argv0, VeskState& s) {
     s.workingDirectory = platform::currentDirectory();
     platform::makeDirectory(resultsDirectory(s.workingDirectory));
     platform::makeDirectory(dataDirectory(s.workingDirectory));
+    // What saves cut short by a killed run left behind.
+    platform::removeStaleTemporaries(dataDirectory(s.workingDirectory));
+    platform::removeStaleTemporaries(resultsDirectory(s.workingDirectory));
     // 6: the resource file, checked whole once so no picture is read half-way.
     s.resourceFile = resources::resourceFilePath(s.programDirectory);
     if (std::string problem = resources::checkResourceFile(s.resourceFile); !problem.empty()) {

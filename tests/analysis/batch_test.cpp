@@ -28,7 +28,7 @@ CommandRun vesk(const std::string& arguments, const std::string& environment = "
 
 std::string writeScheme(const Scheme& s, const std::string& name, SchemeFileForm form = SchemeFileForm::User) {
   const std::string path = tempDir() + name;
-  EXPECT_TRUE(platform::writeFileAtomic(path, encodeSchemeFile(s.entry, s.topology, form)));
+  EXPECT_TRUE(platform::saveFile(path, encodeSchemeFile(s.entry, s.topology, form)).ok());
   return path;
 }
 
@@ -48,7 +48,7 @@ TEST(ReportCommand, SimpsonGoldenReport) {
   const std::string golden = std::string(STUDY_GOLDEN_DIR) + "/simpson_report.txt";
   const auto expected = platform::readWholeFile(golden);
   if (!expected || *expected != r.out) {
-    platform::writeFileAtomic(golden + ".actual", r.out);
+    platform::saveFile(golden + ".actual", r.out);
     FAIL() << "the report differs from " << golden << "; see " << golden << ".actual";
   }
 }
@@ -137,7 +137,7 @@ TEST(ReportCommand, ArgumentsAndFiles) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.dat"), std::string::npos);
   const std::string shortFile = tempDir() + "short.dat";
-  platform::writeFileAtomic(shortFile, std::string(100, '\0'));
+  platform::saveFile(shortFile, std::string(100, '\0'));
   r = vesk(quote(shortFile));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("short.dat"), std::string::npos);

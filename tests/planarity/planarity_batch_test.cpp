@@ -20,7 +20,7 @@ CommandRun vesk(const std::string& arguments) {
 std::string write(const std::vector<test_support::GridSlot>& columns, const std::string& name) {
   auto s = test_support::schemeOf(columns);
   const std::string path = dir() + name;
-  EXPECT_TRUE(platform::writeFileAtomic(path, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::User)));
+  EXPECT_TRUE(platform::saveFile(path, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::User)).ok());
   return path;
 }
 

@@ -38,7 +38,7 @@ TEST_F(Files, RecordFileReadsWholeRecordsOnly) {
   EXPECT_FALSE(f.isOpen());
 
   // A file that ends inside a record: that record is not there.
-  ASSERT_TRUE(writeFileAtomic(path, "abcdefg"));
+  ASSERT_TRUE(saveFile(path, "abcdefg").ok());
   RecordFile g;
   ASSERT_TRUE(g.open(path, 4, RecordFile::Mode::Read));
   EXPECT_TRUE(g.read(1, buf));
@@ -61,14 +61,14 @@ TEST_F(Files, WholeFilesAndAtomicReplacement) {
   EXPECT_FALSE(readWholeFile(path));
   EXPECT_FALSE(fileExists(path));
   std::string bytes("one\0two", 7);
-  ASSERT_TRUE(writeFileAtomic(path, bytes));
+  ASSERT_TRUE(saveFile(path, bytes).ok());
   EXPECT_EQ(readWholeFile(path), bytes);
-  ASSERT_TRUE(writeFileAtomic(path, "second"));
+  ASSERT_TRUE(saveFile(path, "second").ok());
   EXPECT_EQ(readWholeFile(path), "second");
   EXPECT_TRUE(fileExists(path));
   EXPECT_FALSE(fileExists(dir_));
   EXPECT_EQ(listDirectory(dir_).size(), 1u);  // no temporary file left beside it
-  EXPECT_FALSE(writeFileAtomic(dir_ + "missing/x.txt", "x"));
+  EXPECT_FALSE(saveFile(dir_ + "missing/x.txt", "x").ok());
   EXPECT_TRUE(removeFile(path));
   EXPECT_FALSE(removeFile(path));
 }
@@ -76,8 +76,8 @@ TEST_F(Files, WholeFilesAndAtomicReplacement) {
 TEST_F(Files, DirectoriesAndListings) {
   EXPECT_TRUE(makeDirectory(dir_ + "DATA"));
   EXPECT_FALSE(makeDirectory(dir_ + "DATA"));  // exists already
-  ASSERT_TRUE(writeFileAtomic(dir_ + "b.dat", std::string(560, 'x')));
-  ASSERT_TRUE(writeFileAtomic(dir_ + "a.dat", ""));
+  ASSERT_TRUE(saveFile(dir_ + "b.dat", std::string(560, 'x')).ok());
+  ASSERT_TRUE(saveFile(dir_ + "a.dat", "").ok());
   auto list = listDirectory(dir_);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].name, "DATA");

@@ -364,7 +364,7 @@ class PagerFile : public ::testing::Test {
     std::string bytes;
     for (int n = 1; n <= 10; ++n)
       for (int pl = 0; pl < 4; ++pl) bytes.append(16, ((n >> pl) & 1) ? '\xFF' : '\0');
-    ASSERT_TRUE(platform::writeFileAtomic(path_, bytes));
+    ASSERT_TRUE(platform::saveFile(path_, bytes).ok());
     ASSERT_TRUE(file_.open(path_, 64, platform::RecordFile::Mode::Read));
   }
   void TearDown() override { platform::removeFile(path_); }
