@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstring>
-#include <optional>
 
 #include "analysis/solver.h"
 #include "common/cp866.h"
@@ -140,16 +139,19 @@ struct Labels {
   }
 };
 
-// Speeds of mode `engaged` with the input at 1, as a record indexed from 1.
-// The speeds of the links with these elements engaged and O at speed 1; nullopt when
-// the system is singular, its numbers then being what the elimination left, not speeds.
-std::optional<SolverVector> speedsOf(const SchemeTopology& topo, const EngagedSet& engaged) {
+// The speeds of the links with these elements engaged and O at speed 1. When the
+// system is singular the numbers are what the elimination left, not speeds.
+struct Speeds {
+  SolverVector w{};
+  bool singular = false;
+};
+
+Speeds speedsOf(const SchemeTopology& topo, const EngagedSet& engaged) {
+  Speeds s;
   SolverMatrix a{};
-  SolverVector b{};
-  if (solveModeSpeeds(topo.elementCount, 1, topo.mechanismElements, topo.mechanismCount,
-                      topo.engagedPerMode, engaged, topo.mechanismK, a, b) != 0)
-    return std::nullopt;
-  return b;
+  s.singular = solveModeSpeeds(topo.elementCount, 1, topo.mechanismElements, topo.mechanismCount,
+                               topo.engagedPerMode, engaged, topo.mechanismK, a, s.w) != 0;
+  return s;
 }
 
 // Sum of squared differences over the links other than O and X.
@@ -272,28 +274,31 @@ void sectionParking(LineSink& out, ResultReportStore& report, const SchemeTopolo
   const int n = topo.engagedPerMode;
   ParkingRecommendation& park = report.parking;
   park = ParkingRecommendation{};
-  // A set whose speeds cannot be solved (an input held fast, a link held twice over) is
-  // no way to park, nor a gear to shift through: such candidates and modes are passed
-  // over. With none left the line names no elements and the figure starts from 0.
-  const std::optional<SolverVector> v1 = speedsOf(topo, res.modeEngaged[1]);
-  for (int e = 1; v1 && e <= n; ++e) {
+  // A candidate whose speeds cannot be solved (the input held fast, a link held twice
+  // over) is no way to park: its numbers would be leftovers of the elimination. Such
+  // candidates are passed over; with none left, or no speeds for mode 1 to compare
+  // with, the line names no elements and the figure starts from 0.
+  const Speeds v1 = speedsOf(topo, res.modeEngaged[1]);
+  for (int e = 1; !v1.singular && e <= n; ++e) {
     EngagedSet candidate = res.modeEngaged[1];
     candidate[e] = 2;
-    const std::optional<SolverVector> v2 = speedsOf(topo, candidate);
-    if (!v2) continue;
-    const float s = speedDistance(topo, labels, *v1, *v2);
+    const Speeds v2 = speedsOf(topo, candidate);
+    if (v2.singular) continue;
+    const float s = speedDistance(topo, labels, v1.w, v2.w);
     if (park.candidate == 0 || s < park.bestSum) {
       park.candidate = static_cast<std::int16_t>(e);
       park.bestSum = s;
       park.elements = candidate;
     }
   }
+  // The modes as the analysis took them: those with no speed solution (output stopped,
+  // ratio undefined) come after every forward mode in display order, so they take part
+  // in no difference that is added.
   float total = park.bestSum;
-  std::optional<SolverVector> previous = v1;
+  SolverVector previous = v1.w;
   for (int i = 1; i <= res.analysedModeCount; ++i) {
-    const std::optional<SolverVector> vi = speedsOf(topo, res.modeEngaged[i]);
-    if (!vi) continue;
-    if ((*vi)[2] > 0.0f && i > 1 && previous) total = total + speedDistance(topo, labels, *vi, *previous);
+    const SolverVector vi = speedsOf(topo, res.modeEngaged[i]).w;
+    if (vi[2] > 0.0f && i > 1) total = total + speedDistance(topo, labels, vi, previous);
     previous = vi;
   }
   park.totalSum = total;

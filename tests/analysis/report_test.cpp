@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "analysis/ratio_expression.h"
+#include "analysis/solver.h"
 #include "common/cp866.h"
 #include "common/value_format.h"
 #include "study_fixture.h"
@@ -92,6 +93,40 @@ TEST(ResultReport, RatioStepsAndParkingRow) {
   // A positive ratio followed by a negative one has no step.
   Study m = studyOfSets(simpson, {{'s', '1'}, {'b', '2'}});
   EXPECT_EQ(cols(mainRow(m, 1), 14, 20), "       ");
+}
+
+TEST(ResultReport, AParkingCandidateWhoseSpeedsCannotBeSolvedIsNone) {
+  // Lepelletier in the mode Ts C2 C3. Braking X in place of C2 holds s and X with C3
+  // engaged, which holds the input too: that speed system is singular. Its leftovers
+  // gave the smallest sum (17.4) and made "Ts *X C3" the recommendation.
+  const Scheme lep = lepelletierSixSpeed();
+  Study s = studyOfSets(lep, {{'s', '2', '3'}});
+  ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
+  const SchemeTopology& t = s.scheme.topology;
+  EngagedSet locked = s.results.modeEngaged[1];
+  locked[2] = 2;
+  SolverMatrix a{};
+  SolverVector b{};
+  ASSERT_EQ(solveModeSpeeds(t.elementCount, 1, t.mechanismElements, t.mechanismCount, t.engagedPerMode,
+                            locked, t.mechanismK, a, b), 1);
+
+  EXPECT_EQ(s.report.parking.candidate, 1);
+  EXPECT_NEAR(s.report.parking.bestSum, 20.093f, 0.001f);
+  const int parking = find(s, "Рекомендуемый режим стоянки:");
+  ASSERT_GT(parking, 0);
+  EXPECT_EQ(s.lines[static_cast<std::size_t>(parking)], "Рекомендуемый режим стоянки:       *X  C2  C3");
+  EXPECT_EQ(cols(s.raw[static_cast<std::size_t>(parking + 1)], 71, 78), "    20.1");
+
+  // With X braked in mode 1 itself there are no speeds to compare with: no candidate.
+  Study stop = studyOfSets(lep, {{'s', 'X', '3'}});
+  ASSERT_EQ(stop.outcome, AnalysisOutcome::Done);
+  EXPECT_EQ(stop.report.parking.candidate, 0);
+  EXPECT_EQ(stop.report.parking.bestSum, 0.0f);
+  EXPECT_EQ(stop.report.parking.totalSum, 0.0f);
+  const int none = find(stop, "Рекомендуемый режим стоянки:");
+  ASSERT_GT(none, 0);
+  EXPECT_EQ(stop.lines[static_cast<std::size_t>(none)], "Рекомендуемый режим стоянки:");
+  EXPECT_EQ(cols(stop.raw[static_cast<std::size_t>(none + 1)], 71, 78), "     0.0");
 }
 
 TEST(ResultReport, SpeedTablesAtNineAndTenElements) {

@@ -276,6 +276,20 @@ TEST(SchemeFileBytes, OutOfRangeNumbersAreTakenAsAbsent) {
   for (int s = 1; s <= 8; ++s) EXPECT_EQ(back.parameterK[s], 0.0f);
 }
 
+TEST(SchemeFileBytes, ControlCodesOfTheTitleBecomeBlanks) {
+  SchemeEntry e;
+  SchemeTopology t;
+  sampleScheme(e, t);
+  std::string b = encodeSchemeFile(e, t, SchemeFileForm::User);
+  const std::string title = std::string("\0\x01\n\r\x1b\x1f \x7f\x80\xff", 10) + std::string("AЖ"_cp);
+  b.replace(0, title.size(), title);
+  SchemeEntry back = initialSchemeEntry();
+  SchemeTopology bt = initialSchemeTopology();
+  decodeSchemeFile(b, SchemeFileForm::User, back, bt);
+  const std::string kept = std::string(7, ' ') + "\x7f\x80\xff" + std::string("AЖ"_cp);
+  EXPECT_EQ(std::string(back.title.data(), 12), kept);
+}
+
 // Random bytes and cut-off files of every length: reading, restoring and deriving never
 // step outside a list (the checked arrays would stop the test) and leave every real finite.
 TEST(SchemeFileBytes, RandomAndTruncatedFiles) {
@@ -370,6 +384,50 @@ TEST_F(WorkDir, ListShowsCompleteSchemeFilesOnly) {
   EXPECT_EQ(listSchemeFiles(wd_).size(), 31u);
   fs::remove_all(data);
   EXPECT_TRUE(listSchemeFiles(wd_).empty());
+}
+
+TEST_F(WorkDir, TheCurrentSchemeThroughALinkKeepsTheLinkAndThePermissions) {
+  SchemeEntry e;
+  SchemeTopology t;
+  sampleScheme(e, t);
+  fs::create_directories(root_ / "elsewhere");
+  spit(root_ / "elsewhere" / "kept.dat", "");
+  fs::permissions(root_ / "elsewhere" / "kept.dat", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("../elsewhere/kept.dat", root_ / "DATA" / "vesk.dat");
+  ASSERT_TRUE(writeCurrentScheme(wd_, e, t));
+  EXPECT_TRUE(fs::is_symlink(root_ / "DATA" / "vesk.dat"));
+  EXPECT_EQ(slurp(root_ / "elsewhere" / "kept.dat"), encodeSchemeFile(e, t, SchemeFileForm::Current));
+  EXPECT_EQ(fs::status(root_ / "elsewhere" / "kept.dat").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link to a file not yet there: the start makes that file, not a file over the link.
+  fs::remove(root_ / "DATA" / "vesk.dat");
+  fs::create_symlink("../elsewhere/new.dat", root_ / "DATA" / "vesk.dat");
+  SchemeEntry e2 = initialSchemeEntry();
+  SchemeTopology t2 = initialSchemeTopology();
+  ASSERT_TRUE(readCurrentScheme(wd_, e2, t2));
+  EXPECT_TRUE(fs::is_symlink(root_ / "DATA" / "vesk.dat"));
+  EXPECT_TRUE(fs::is_regular_file(root_ / "elsewhere" / "new.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "DATA"), fs::directory_iterator()), 1);
+}
+
+TEST_F(WorkDir, ACoveredResultFileStaysWholeUntilTheNewOneIsClosed) {
+  spit(root_ / "RESULTS" / "OLD.TXT", "old lines");
+  {
+    ResultFile r;
+    ASSERT_EQ(coverResultFile(wd_, "OLD.TXT", r), ResultOpen::Opened);
+    EXPECT_TRUE(r.writeLine("new"));
+    EXPECT_EQ(slurp(root_ / "RESULTS" / "OLD.TXT"), "old lines");
+  }  // dropped without close: nothing happened
+  EXPECT_EQ(slurp(root_ / "RESULTS" / "OLD.TXT"), "old lines");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "RESULTS"), fs::directory_iterator()), 1);
+  ResultFile r;
+  ASSERT_EQ(coverResultFile(wd_, "OLD.TXT", r), ResultOpen::Opened);
+  EXPECT_TRUE(r.writeLine("new"));
+  EXPECT_TRUE(r.close());
+  EXPECT_EQ(slurp(root_ / "RESULTS" / "OLD.TXT"), "new" + std::string(77, ' ') + "\r\n");
+  fs::create_directories(root_ / "RESULTS" / "DIR");
+  EXPECT_EQ(coverResultFile(wd_, "DIR", r), ResultOpen::Failed);
 }
 
 TEST_F(WorkDir, ResultFileLinesAndCovering) {

@@ -122,6 +122,23 @@ TEST_F(ShellRun, ClosingTheWindowSavesTheScheme) {
   EXPECT_EQ(screen_->xms().blockCount(), 0);
 }
 
+// What a killed run left half-saved is cleared at the next start; a save that another
+// running program has under way is not touched.
+TEST_F(ShellRun, TheStartRemovesStaleTemporaries) {
+  constexpr long kDeadProcess = 99999998;  // above every pid_max
+  fs::create_directories(work() / "DATA");
+  fs::create_directories(work() / "RESULTS");
+  const fs::path staleData = work() / "DATA" / platform::temporaryNameFor("vesk.dat", kDeadProcess);
+  const fs::path staleResult = work() / "RESULTS" / platform::temporaryNameFor("R.TXT", kDeadProcess);
+  const fs::path running = work() / "DATA" / platform::temporaryNameFor("S.DAT", ::getppid());
+  for (const fs::path& p : {staleData, staleResult, running}) std::ofstream(p) << "half";
+  EXPECT_EQ(run(""), 0);
+  EXPECT_FALSE(fs::exists(staleData));
+  EXPECT_FALSE(fs::exists(staleResult));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_EQ(fs::file_size(work() / "DATA" / "vesk.dat"), 560u);
+}
+
 // The program itself in a window of SDL's dummy video driver, ended by SIGTERM while the
 // title waits: it goes out through the exit sequence with status 0 and the scheme saved.
 TEST_F(ShellRun, SigtermSavesTheScheme) {
