@@ -123,6 +123,10 @@ class SafeWrite {
 
 // begin + write + commit.
 SaveStatus saveFile(const std::string& path, std::string_view bytes);
+// saveFile for a caller that needs only whether it worked.
+inline bool writeFileAtomic(const std::string& path, std::string_view bytes) {
+  return saveFile(path, bytes).ok();
+}
 
 // The temporary name of a save to the file `name` by process `pid`: ".NAME.PID.vesk-save"
 // beside it; hidden, so no file list of the program shows it.
