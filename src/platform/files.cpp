@@ -274,7 +274,7 @@ std::string temporaryNameFor(std::string_view name, long pid) {
 
 SafeWrite::SafeWrite(SafeWrite&& other) noexcept
     : fd_(other.fd_), target_(std::move(other.target_)), temporary_(std::move(other.temporary_)),
-      error_(other.error_) {
+      error_(other.error_), sync_(other.sync_) {
   other.fd_ = -1;
   other.temporary_.clear();
 }
@@ -286,6 +286,7 @@ SafeWrite& SafeWrite::operator=(SafeWrite&& other) noexcept {
     target_ = std::move(other.target_);
     temporary_ = std::move(other.temporary_);
     error_ = other.error_;
+    sync_ = other.sync_;
     other.fd_ = -1;
     other.temporary_.clear();
   }
@@ -294,9 +295,10 @@ SafeWrite& SafeWrite::operator=(SafeWrite&& other) noexcept {
 
 SafeWrite::~SafeWrite() { abandon(); }
 
-SaveStatus SafeWrite::begin(const std::string& path) {
+SaveStatus SafeWrite::begin(const std::string& path, SaveSync sync) {
   abandon();
   error_ = 0;
+  sync_ = sync;
   const SaveTarget t = findTarget(path);
   if (t.error != 0) return {t.error};
   target_ = t.path;
@@ -331,12 +333,12 @@ SaveStatus SafeWrite::write(std::string_view bytes) {
 SaveStatus SafeWrite::commit() {
   if (fd_ < 0) return {error_ != 0 ? error_ : EBADF};
   const bool inPlace = temporary_.empty();
-  if (error_ == 0 && syncFailed(fd_, inPlace)) error_ = errno;
+  if (error_ == 0 && sync_ == SaveSync::ToDisk && syncFailed(fd_, inPlace)) error_ = errno;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (!inPlace) {
     if (error_ == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
-    if (error_ == 0) syncDirectory(target_);
+    if (error_ == 0 && sync_ == SaveSync::ToDisk) syncDirectory(target_);
     else unlink(temporary_.c_str());
     temporary_.clear();
   }
@@ -350,9 +352,9 @@ void SafeWrite::abandon() {
   temporary_.clear();
 }
 
-SaveStatus saveFile(const std::string& path, std::string_view bytes) {
+SaveStatus saveFile(const std::string& path, std::string_view bytes, SaveSync sync) {
   SafeWrite save;
-  if (SaveStatus s = save.begin(path); !s.ok()) return s;
+  if (SaveStatus s = save.begin(path, sync); !s.ok()) return s;
   save.write(bytes);
   return save.commit();
 }

@@ -82,6 +82,10 @@ BoundedRead readFileAtMost(const std::string& path, std::size_t limit);
 //     every write error reported; there is nothing to rename over.
 // The first failure sticks: later writes do nothing and commit reports it.
 
+// Whether a save waits for its bytes to reach the disk before the rename: what the user
+// keeps does; a picture a test takes need not.
+enum class SaveSync { ToDisk, Skip };
+
 // The outcome of a save or of one of its steps.
 // The system's text for an errno value, e.g. "No space left on device"; empty for 0.
 std::string systemErrorText(int error);
@@ -103,7 +107,7 @@ class SafeWrite {
 
   // Starts a save to `path` (abandoning one still open). Fails when the name is a
   // directory or the temporary file (or, in place, the file) cannot be opened.
-  SaveStatus begin(const std::string& path);
+  SaveStatus begin(const std::string& path, SaveSync sync = SaveSync::ToDisk);
   // Appends bytes; after a failure it does nothing and returns that failure.
   SaveStatus write(std::string_view bytes);
   // Flushes, closes and renames into place; the first failure of the whole save.
@@ -119,10 +123,12 @@ class SafeWrite {
   std::string target_;     // the name renamed over at commit
   std::string temporary_;  // empty when written in place
   int error_ = 0;
+  SaveSync sync_ = SaveSync::ToDisk;
 };
 
 // begin + write + commit.
-SaveStatus saveFile(const std::string& path, std::string_view bytes);
+SaveStatus saveFile(const std::string& path, std::string_view bytes,
+                    SaveSync sync = SaveSync::ToDisk);
 // saveFile for a caller that needs only whether it worked.
 inline bool writeFileAtomic(const std::string& path, std::string_view bytes) {
   return saveFile(path, bytes).ok();

@@ -5,16 +5,14 @@
 //
 // A snapshot that cannot be written whole ends the run (status 2) and leaves no file.
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -28,8 +26,16 @@ struct PngPicture {
 
 constexpr std::size_t kRowBytes = SCREEN_WIDTH / 2;
 
-// libpng reports failures by longjmp; everything this owns is made before setjmp.
-bool writePng(std::FILE* f, PngPicture& picture) {
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
+// The PNG file's bytes, made in memory so that the file is written by the one save that
+// every file of the program goes through. libpng reports failures by longjmp;
+// everything this owns is made before setjmp.
+bool encodePng(PngPicture& picture, std::string& bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
@@ -43,7 +49,7 @@ bool writePng(std::FILE* f, PngPicture& picture) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &bytes, appendBytes, noFlush);
   png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 4, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
@@ -70,22 +76,13 @@ void Platform::writeSnapshot(const std::string& name) {
   std::string dir = snapDir_.empty() ? "." : snapDir_;
   if (dir.back() != '/') dir += '/';
   const std::string path = dir + name + ".png";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  int why = errno;
-  bool written = f != nullptr;
-  if (written) {
-    written = writePng(f, picture) && std::fflush(f) == 0;
-    if (!written) why = errno;
-    if (std::fclose(f) != 0 && written) {
-      written = false;
-      why = errno;
-    }
-  }
-  if (written) return;
-  struct stat st {};
-  if (f != nullptr && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  // A failed save leaves nothing of its own behind, and an older picture of that name whole.
+  std::string bytes;
+  SaveStatus saved{ENOMEM};
+  if (encodePng(picture, bytes)) saved = saveFile(path, bytes, SaveSync::Skip);
+  if (saved.ok()) return;
   traceLine("snap " + name + " failed");
-  failRun(2, "cannot write the snapshot " + path + (why != 0 ? std::string(": ") + std::strerror(why) : ""));
+  failRun(2, "cannot write the snapshot " + path + ": " + saved.reason());
 }
 
 }  // namespace platform
