@@ -65,11 +65,19 @@ int draw(const SpeedChart& chart, const std::string& path, int format) {
   auto function = reinterpret_cast<ChartDrawFunction>(dlsym(handle, CHART_DRAW_SYMBOL));
   int status = 1;
   char message[512] = "the drawing module has no entry point";
-  if (function != nullptr) status = function(&chart, path.c_str(), format, message, sizeof message);
+  std::string bytes;
+  if (function != nullptr) status = function(&chart, &bytes, format, message, sizeof message);
   // The module stays mapped until the process ends: cairo and fontconfig keep caches in
   // its libraries' static data, which an unmapping would turn into leaks.
-  if (status != 0) std::fprintf(stderr, "%s: %s\n", kCommand, message);
-  return status == 0 ? 0 : 1;
+  if (status != 0) {
+    std::fprintf(stderr, "%s: %s\n", kCommand, message);
+    return 1;
+  }
+  if (const platform::SaveStatus saved = platform::saveFile(path, bytes); !saved.ok()) {
+    std::fprintf(stderr, "%s: cannot write '%s': %s\n", kCommand, path.c_str(), saved.reason().c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -98,6 +106,8 @@ int runChartCommand(const std::vector<std::string>& args) {
   int width = 0, height = 0;
   if (!readSize(size, width, height)) return batchUsageError(kCommand, "--size must be WxH, 320..4096 each");
   arguments.haveLetters = elements->count() > 0;
+  if (platform::isSameFile(arguments.outPath, arguments.schemePath))
+    return batchUsageError(kCommand, "--out names the scheme file itself");
 
   BatchStudy study;
   if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0) return status;

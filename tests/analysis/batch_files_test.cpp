@@ -167,3 +167,27 @@ TEST(BatchFiles, ElementListsThatAreNoTextAreShownEscaped) {
       EXPECT_EQ(r.err, c.message);
     }
 }
+
+TEST(BatchFiles, TheChartIsSavedAsEveryFileIs) {
+  const std::string dir = folder("chart");
+  const std::string scheme = writeScheme(simpsonThreeSpeed(), dir + "simpson.svg");
+  const std::string args = quote(scheme) + " --size 320x320 --out ";
+  CommandRun r = vesk("--chart", args + quote(scheme));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--out names the scheme file itself"), std::string::npos) << r.err;
+  EXPECT_EQ(fs::file_size(scheme), 560u);
+
+  ASSERT_TRUE(platform::saveFile(dir + "old.png", "old").ok());
+  fs::create_symlink("old.png", dir + "link.png");
+  r = vesk("--chart", args + quote(dir + "link.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir + "link.png"));
+  EXPECT_EQ(platform::readWholeFile(dir + "old.png").value_or("").substr(1, 3), "PNG");
+
+  const std::string full = dir + "full.svg";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "device nodes need root";
+  r = vesk("--chart", args + quote(full));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_character_file(full));
+}

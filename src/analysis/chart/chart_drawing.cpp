@@ -1,4 +1,4 @@
-// Drawing of the speed chart with cairo: SpeedChart in, an SVG or PNG file out.
+// Drawing of the speed chart with cairo: SpeedChart in, the bytes of an SVG or PNG file out.
 //
 // Two panels share the mode axis (modes in ratio order, labelled by their engaged
 // elements and ratio): link speeds and clutch slips relative to the input above, planet
@@ -185,25 +185,33 @@ void releaseCaches() {
   FcFini();
 }
 
+// cairo's output, gathered for the one save of the program that every file goes through.
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
-extern "C" int veskDrawSpeedChart(const SpeedChart* chart, const char* path, int format, char* message,
+extern "C" int veskDrawSpeedChart(const SpeedChart* chart, std::string* bytes, int format, char* message,
                                   int messageSize) {
   if (chart->modeLabels.empty()) return fail(message, messageSize, "no mode to draw");
+  bytes->clear();
   cairo_surface_t* surface =
-      format == CHART_SVG ? cairo_svg_surface_create(path, chart->width, chart->height)
+      format == CHART_SVG ? cairo_svg_surface_create_for_stream(appendBytes, bytes, chart->width, chart->height)
                           : cairo_image_surface_create(CAIRO_FORMAT_RGB24, chart->width, chart->height);
   if (format == CHART_SVG) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_t* cr = cairo_create(surface);
   drawChart(cr, *chart);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
-  if (status == CAIRO_STATUS_SUCCESS && format == CHART_PNG) status = cairo_surface_write_to_png(surface, path);
+  if (status == CAIRO_STATUS_SUCCESS && format == CHART_PNG)
+    status = cairo_surface_write_to_png_stream(surface, appendBytes, bytes);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   releaseCaches();
   if (status != CAIRO_STATUS_SUCCESS)
-    return fail(message, messageSize, std::string("cannot write '") + path + "': " + cairo_status_to_string(status));
+    return fail(message, messageSize, std::string("cannot draw the chart: ") + cairo_status_to_string(status));
   return 0;
 }

@@ -3,6 +3,8 @@
 // command and not the interactive program maps any of it.
 #pragma once
 
+#include <string>
+
 #include "analysis/speed_chart.h"
 
 inline constexpr const char* CHART_MODULE_FILE = "libvesk_chart.so";
@@ -10,10 +12,10 @@ inline constexpr const char* CHART_DRAW_SYMBOL = "veskDrawSpeedChart";
 
 enum ChartFormat : int { CHART_SVG = 1, CHART_PNG = 2 };
 
-// Draws `chart` into the file at `path`: 0 done, otherwise 1 with a reason (UTF-8) in
-// message[0..messageSize).
-using ChartDrawFunction = int (*)(const SpeedChart* chart, const char* path, int format, char* message,
+// Draws `chart` as the bytes of an SVG or PNG file into *bytes (the caller saves them):
+// 0 done, otherwise 1 with a reason (UTF-8) in message[0..messageSize).
+using ChartDrawFunction = int (*)(const SpeedChart* chart, std::string* bytes, int format, char* message,
                                   int messageSize);
 
-extern "C" int veskDrawSpeedChart(const SpeedChart* chart, const char* path, int format, char* message,
+extern "C" int veskDrawSpeedChart(const SpeedChart* chart, std::string* bytes, int format, char* message,
                                   int messageSize);
