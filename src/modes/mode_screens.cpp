@@ -132,6 +132,18 @@ struct ModeScreen {
     }
   }
 
+  // The ratio stays on show until a mouse button is pressed (and let go); keys typed
+  // meanwhile are dropped.
+  void waitForMouseButton() {
+    p.mousePresses(platform::MouseButton::Left);
+    p.mousePresses(platform::MouseButton::Right);
+    while (p.mousePresses(platform::MouseButton::Left).count == 0 &&
+           p.mousePresses(platform::MouseButton::Right).count == 0) {
+    }
+    for (platform::MouseState m = screen::mouseGetState(p); m.buttons != 0;) m = screen::mouseGetState(p);
+    screen::flushKeyboard(p);
+  }
+
   void enter() {
     RatioExpressionTable expression{};
     const DefinedMode d = judgeDefinedMode(topology, expression, cells);
@@ -144,7 +156,7 @@ struct ModeScreen {
     }
     showValue(d.valueText);
     recordMode(table, d.ratio, d.sorted, static_cast<std::int16_t>(n));
-    screen::waitForKeyOrClick(p);
+    waitForMouseButton();
     showValue("");
     clearAll();
   }

@@ -172,14 +172,15 @@ TEST(ElementListEntry, ListsAreReadAsTheEntryReadsThem) {
 }
 
 // From the study menu: the mode-definition screen with one element a mode records the
-// stop of X and a ratio, refuses O, and ends with "Выход".
+// stop of X and a ratio, refuses O, and ends with "Выход". A recorded ratio stays on show
+// until a mouse button is pressed: a key does not take it away.
 TEST(ModeScreen, OneElementModesAreRecordedFromTheScreen) {
   StudyRun run(oneSet(), "mode_screen");
   const std::string script = menuItem(2) +
-                             modeCell(1, 1) + type("X") + key("Enter") + modeEnter() + key("Enter") +
-                             modeCell(1, 1) + type("а") + key("Enter") + modeEnter() + key("Enter") +
+                             modeCell(1, 1) + type("X") + key("Enter") + modeEnter() + key("Enter") + click(540, 300) +
+                             modeCell(1, 1) + type("а") + key("Enter") + modeEnter() + click(540, 300) +
                              modeCell(1, 1) + type("O") + key("Enter") + modeEnter() + key("Enter") +
-                             modeCell(1, 1) + type("a") + key("Enter") + modeEnter() + key("Enter") +
+                             modeCell(1, 1) + type("a") + key("Enter") + modeEnter() + click(540, 300) +
                              modeEnter() + key("Enter") + modeExit() + menuItem(4);
   ASSERT_TRUE(run.run(script)) << run.traceTail();
   EXPECT_EQ(run.status, -1);
@@ -190,6 +191,15 @@ TEST(ModeScreen, OneElementModesAreRecordedFromTheScreen) {
   EXPECT_EQ(run.table.variantCounts[2], 1);  // recorded twice, kept once
   EXPECT_EQ(run.table.variantElements[2][1][1], 3);
   EXPECT_EQ(run.screen.traceWith("\" Стоп X \"").size(), 1u);
+  // After " Стоп X " the Enter comes and goes; the cell is cleared only after the press.
+  const std::vector<std::string>& t = run.trace();
+  std::size_t shown = 0;
+  while (shown < t.size() && t[shown].find("\" Стоп X \"") == std::string::npos) ++shown;
+  std::size_t cleared = shown;
+  while (cleared < t.size() && t[cleared].find("x=55 y=28 font=FONT13") == std::string::npos) ++cleared;
+  const std::vector<std::string> between(t.begin() + static_cast<long>(shown), t.begin() + static_cast<long>(cleared));
+  EXPECT_EQ(between, (std::vector<std::string>{t[shown], "event key Enter", "event move 540 300", "event down left",
+                                               "event up left"}));
   EXPECT_EQ(run.screen.traceWith("\"   3.000\"").size(), 2u);
   EXPECT_EQ(run.screen.traceWith("x=36 y=20 font=FONT13 colour=240 \"Недопустимый режим остановки \"").size(), 1u);
   EXPECT_EQ(run.screen.traceWith("\"   Забыли ввести 1 элемент   \"").size(), 1u);
