@@ -268,8 +268,10 @@ std::string systemErrorText(int error) { return error == 0 ? std::string() : std
 std::string SaveStatus::reason() const { return systemErrorText(error); }
 
 std::string temporaryNameFor(std::string_view name, long pid) {
-  return "." + std::string(name.substr(0, kMostTemporaryBase)) + "." + std::to_string(pid) +
-         std::string(kTemporarySuffix);
+  std::string temporary(1, '.');
+  temporary.append(name.substr(0, kMostTemporaryBase)).append(1, '.');
+  temporary.append(std::to_string(pid)).append(kTemporarySuffix);
+  return temporary;
 }
 
 SafeWrite::SafeWrite(SafeWrite&& other) noexcept
