@@ -113,7 +113,8 @@ void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& 
                : nullptr;
   };
 
-  // A control code in the title would act on a terminal or end a result-file line.
+  // A control code in the title or a mechanism name would act on a terminal, or end a
+  // result-file line early.
   if (const auto* r = record(1))
     for (int i = 1; i <= TITLE_LENGTH; ++i) entry.title[i] = r[i - 1] < 0x20 ? BLANK : static_cast<char>(r[i - 1]);
 
@@ -157,8 +158,9 @@ void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& 
   if (const auto* r = record(8)) {
     const bool names = form == SchemeFileForm::Current ||
                        (form == SchemeFileForm::Detect && looksLikeCurrentForm(r));
-    if (names)
-      for (int s = 1; s <= MAX_SLOTS; ++s) entry.mechanismNames[s] = static_cast<char>(r[2 * s - 1]);
+    if (names)  // control codes as blanks, as in the title
+      for (int s = 1; s <= MAX_SLOTS; ++s)
+        entry.mechanismNames[s] = r[2 * s - 1] < 0x20 ? BLANK : static_cast<char>(r[2 * s - 1]);
   }
 
   if (const auto* r = record(9))

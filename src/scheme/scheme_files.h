@@ -48,8 +48,9 @@ std::string encodeSchemeFile(const SchemeEntry& entry, const SchemeTopology& top
 //     0..8 becomes 0 (absent); an element number in mechanismElements outside 0..14
 //     becomes 0;
 //   - a real that is NaN or infinite becomes 0.0;
-//   - control codes (0x00..0x1F) in the title become blanks;
-//   - letters, names, the rest of the title and the tooth numbers are taken as they are.
+//   - control codes (0x00..0x1F) in the title and the mechanism names become blanks;
+//   - letters, the other names and title characters and the tooth numbers are taken as
+//     they are.
 void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& entry,
                       SchemeTopology& topology);
 

@@ -124,13 +124,16 @@ TEST(BatchFiles, SchemeArgumentsAreReadOnlyAsFarAsASchemeCanReach) {
     }
 }
 
-TEST(BatchFiles, ControlCodesOfTheTitleAreBlanks) {
+TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
   const std::string dir = folder("title");
   Scheme s = simpsonThreeSpeed();
   const std::string title("A\x1b[31mB\nC\rD\0E\x1f", 14);
   s.entry.title.fill(BLANK);
   for (std::size_t i = 0; i < title.size(); ++i) s.entry.title[static_cast<long>(i) + 1] = title[i];
-  const std::string scheme = writeScheme(s, dir + "title.dat");
+  s.entry.mechanismNames[1] = '\x1b';  // names travel in the current-scheme form
+  s.entry.mechanismNames[2] = '\n';
+  const std::string scheme = dir + "title.dat";
+  ASSERT_TRUE(platform::saveFile(scheme, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::Current)).ok());
   const CommandRun r = vesk("--report", quote(scheme) + " --out " + quote(dir + "out.txt"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), " Схема: A [31mB C D E");

@@ -276,7 +276,7 @@ TEST(SchemeFileBytes, OutOfRangeNumbersAreTakenAsAbsent) {
   for (int s = 1; s <= 8; ++s) EXPECT_EQ(back.parameterK[s], 0.0f);
 }
 
-TEST(SchemeFileBytes, ControlCodesOfTheTitleBecomeBlanks) {
+TEST(SchemeFileBytes, ControlCodesOfTheTitleAndTheNamesBecomeBlanks) {
   SchemeEntry e;
   SchemeTopology t;
   sampleScheme(e, t);
@@ -288,6 +288,15 @@ TEST(SchemeFileBytes, ControlCodesOfTheTitleBecomeBlanks) {
   decodeSchemeFile(b, SchemeFileForm::User, back, bt);
   const std::string kept = std::string(7, ' ') + "\x7f\x80\xff" + std::string("AЖ"_cp);
   EXPECT_EQ(std::string(back.title.data(), 12), kept);
+
+  // The same for the mechanism names of the current-scheme form.
+  b = encodeSchemeFile(e, t, SchemeFileForm::Current);
+  b[7 * 56 + 1] = '\x1b';
+  b[7 * 56 + 3] = '\n';
+  decodeSchemeFile(b, SchemeFileForm::Current, back, bt);
+  EXPECT_EQ(back.mechanismNames[1], ' ');
+  EXPECT_EQ(back.mechanismNames[2], ' ');
+  EXPECT_EQ(back.mechanismNames[3], e.mechanismNames[3]);
 }
 
 // Random bytes and cut-off files of every length: reading, restoring and deriving never
