@@ -50,6 +50,13 @@ void enumerate(Prepared& p) {
   enumerateModes(p.table, p.topology, expression, list.count, list.elements);
 }
 
+// The analysis as it was before the enumeration kept each mode's expression: every
+// expression built again for the analysis and again for the formula text.
+void forgetKeptExpressions(Prepared& p) {
+  for (auto& row : p.table.variantExpressions)
+    for (KeptExpression& kept : row) kept.kept = false;
+}
+
 void markUpTo25(Prepared& p) {
   p.sortedOrder = displayOrder(p.table);
   markEveryVariant(p.table, p.sortedOrder, p.marks, MAX_ANALYSED_MODES);
@@ -66,7 +73,7 @@ int analyseAndReport(Prepared& p, platform::ExtendedMemory& xms, AnalysisResults
 
 // Check, enumeration, marking of up to 25 variants, analysis and report: the study of
 // vesk --report without the file and the printing.
-void wholeBatchStudy(benchmark::State& state, const SchemeEntry& entry) {
+void wholeBatchStudy(benchmark::State& state, const SchemeEntry& entry, bool reuse) {
   platform::ExtendedMemory xms(16384, true);
   AnalysisResults results;
   ResultReportStore report;
@@ -76,6 +83,7 @@ void wholeBatchStudy(benchmark::State& state, const SchemeEntry& entry) {
     p.entry = entry;
     checkAndHandOver(p);
     enumerate(p);
+    if (!reuse) forgetKeptExpressions(p);
     markUpTo25(p);
     lines = analyseAndReport(p, xms, results, report);
     modes = results.analysedModeCount;
@@ -87,12 +95,19 @@ void wholeBatchStudy(benchmark::State& state, const SchemeEntry& entry) {
   state.counters["lines"] = lines;
 }
 
-void BM_WholeBatchStudy(benchmark::State& state) { wholeBatchStudy(state, fourSetEntry()); }
-
+// Each study twice: reusing the kept expressions (the program) and building them again
+// (the figure before).
+void BM_WholeBatchStudy(benchmark::State& state) { wholeBatchStudy(state, fourSetEntry(), true); }
 BENCHMARK(BM_WholeBatchStudy)->Unit(benchmark::kMicrosecond);
+void BM_WholeBatchStudyBuildingAgain(benchmark::State& state) { wholeBatchStudy(state, fourSetEntry(), false); }
+BENCHMARK(BM_WholeBatchStudyBuildingAgain)->Unit(benchmark::kMicrosecond);
 
-void BM_ThirteenElementStudy(benchmark::State& state) { wholeBatchStudy(state, thirteenElementEntry()); }
+void BM_ThirteenElementStudy(benchmark::State& state) { wholeBatchStudy(state, thirteenElementEntry(), true); }
 BENCHMARK(BM_ThirteenElementStudy)->Unit(benchmark::kMicrosecond);
+void BM_ThirteenElementStudyBuildingAgain(benchmark::State& state) {
+  wholeBatchStudy(state, thirteenElementEntry(), false);
+}
+BENCHMARK(BM_ThirteenElementStudyBuildingAgain)->Unit(benchmark::kMicrosecond);
 
 void BM_EnumerationOnly(benchmark::State& state) {
   Prepared p;
@@ -106,17 +121,29 @@ void BM_EnumerationOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_EnumerationOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_AnalysisAndReport(benchmark::State& state) {
+// The analysis and report alone, on the table of one enumeration.
+void analysisAndReport(benchmark::State& state, const SchemeEntry& entry, bool reuse) {
   Prepared p;
-  p.entry = fourSetEntry();
+  p.entry = entry;
   checkAndHandOver(p);
   enumerate(p);
+  if (!reuse) forgetKeptExpressions(p);
   markUpTo25(p);
   platform::ExtendedMemory xms(16384, true);
   AnalysisResults results;
   ResultReportStore report;
   for (auto _ : state) benchmark::DoNotOptimize(analyseAndReport(p, xms, results, report));
 }
+
+void BM_AnalysisAndReport(benchmark::State& state) { analysisAndReport(state, fourSetEntry(), true); }
 BENCHMARK(BM_AnalysisAndReport)->Unit(benchmark::kMicrosecond);
+void BM_AnalysisAndReportBuildingAgain(benchmark::State& state) { analysisAndReport(state, fourSetEntry(), false); }
+BENCHMARK(BM_AnalysisAndReportBuildingAgain)->Unit(benchmark::kMicrosecond);
+void BM_ThirteenElementAnalysis(benchmark::State& state) { analysisAndReport(state, thirteenElementEntry(), true); }
+BENCHMARK(BM_ThirteenElementAnalysis)->Unit(benchmark::kMicrosecond);
+void BM_ThirteenElementAnalysisBuildingAgain(benchmark::State& state) {
+  analysisAndReport(state, thirteenElementEntry(), false);
+}
+BENCHMARK(BM_ThirteenElementAnalysisBuildingAgain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

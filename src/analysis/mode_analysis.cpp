@@ -4,7 +4,10 @@
 // unit torque on the input and the output torque unknown (that unknown is the ideal
 // ratio). The efficiency comes from the ratio expression evaluated with every k moved by
 // the mechanism's efficiency in the direction of the power flow through it; the power
-// direction is read off the speed and torque solutions of the same mode.
+// direction is read off the speed and torque solutions of the same mode. The ratio
+// expression of a mode is the one the enumeration kept in the mode table where it kept
+// one (the same codes a build gives, so the same sums in the same order); otherwise it
+// is built here.
 #include "analysis/mode_analysis.h"
 
 #include <array>
@@ -39,12 +42,15 @@ char labelKind(const SchemeTopology& topology, std::int16_t element, bool braked
 }
 
 using ModeList = OneBased<EngagedSet, MAX_ANALYSED_MODES>;
+// The expression the table kept for each mode of the list, where it kept one.
+using KeptList = OneBased<const KeptExpression*, MAX_ANALYSED_MODES>;
 using ElementLabels = std::array<char, 2 * AnalysisStore::ELEMENT_LABEL_PLACES>;
 using EngagedLabels = std::array<char, 8 * MAX_ANALYSED_MODES>;
 
-// The analysis list: the marked variants in display order, at most MAX_ANALYSED_MODES.
-// It is gathered aside so that an empty selection leaves the last results as they were.
-std::int16_t gatherMarkedVariants(const AnalysisInputs& in, ModeList& list) {
+// The analysis list: the marked variants in display order, at most MAX_ANALYSED_MODES,
+// with the expressions kept for them. It is gathered aside so that an empty selection
+// leaves the last results as they were.
+std::int16_t gatherMarkedVariants(const AnalysisInputs& in, ModeList& list, KeptList& kept) {
   const std::int16_t n = in.topology.engagedPerMode;
   std::int16_t count = 0;
   for (std::int16_t i = 1; i <= in.table.ratioCount; ++i)
@@ -54,8 +60,17 @@ std::int16_t gatherMarkedVariants(const AnalysisInputs& in, ModeList& list) {
       ++count;
       for (std::int16_t e = 1; e <= n; ++e)
         list[count][e] = in.table.variantElements[in.sortedOrder[i]][mark][e];
+      kept[count] = &in.table.variantExpressions[in.sortedOrder[i]][mark];
     }
   return count;
+}
+
+// The expression of `engaged` in `expression`: the kept one where it fits, else built.
+// Either way the table holds what a build leaves (terms 1..t2, t1, t2).
+void expressionOf(RatioExpressionTable& expression, const KeptExpression* kept, const SchemeTopology& topo,
+                  const EngagedSet& engaged) {
+  if (kept && reuseExpression(expression, *kept, topo, engaged, topo.engagedPerMode)) return;
+  buildRatioExpression(expression, topo, OneBasedView<const std::int16_t>(engaged), topo.engagedPerMode, 1, 2);
 }
 
 // Element labels: a link braked in some mode of the list is "T", one never braked "*",
@@ -109,15 +124,15 @@ MemberSpeeds memberSpeeds(const SchemeTopology& topo, const SolverVector& b) {
 // Whether the mode has a ratio at all: not when X itself is engaged (the brake on X then
 // carries the whole unit load), nor when the expression says X cannot turn. For an
 // ordinary mode the expression is left built in work.expression.
-ModeStatus classifyMode(ModeWork& work, const EngagedSet& engaged, SolverVector& torque) {
+ModeStatus classifyMode(ModeWork& work, const EngagedSet& engaged, const KeptExpression* kept,
+                        SolverVector& torque) {
   const SchemeTopology& topo = work.topo;
   for (std::int16_t e = 1; e <= topo.engagedPerMode; ++e)
     if (engaged[e] == 2) {
       torque[topo.mechanismCount + e] = 1.0f;
       return OUTPUT_ENGAGED;
     }
-  buildRatioExpression(work.expression, topo, OneBasedView<const std::int16_t>(engaged), topo.engagedPerMode,
-                       1, 2);
+  expressionOf(work.expression, kept, topo, engaged);
   return work.expression.t2 == 0 ? OUTPUT_CANNOT_TURN : ORDINARY;
 }
 
@@ -156,14 +171,14 @@ void planetSpeeds(const SchemeTopology& topo, const MemberSpeeds& w, OneBased<fl
 
 // Mode i: its ratio, speed and torque solutions (kept in the store), efficiency,
 // support torques and planet speeds.
-void analyseMode(ModeWork& work, std::int16_t i, const EngagedSet& engaged) {
+void analyseMode(ModeWork& work, std::int16_t i, const EngagedSet& engaged, const KeptExpression* kept) {
   const SchemeTopology& topo = work.topo;
   const std::int16_t mc = topo.mechanismCount, n = topo.engagedPerMode, elements = topo.elementCount;
   const OneBasedView<const float> k(topo.mechanismK);
   AnalysisResults& results = work.results;
 
   SolverVector torque{};
-  const ModeStatus status = classifyMode(work, engaged, torque);
+  const ModeStatus status = classifyMode(work, engaged, kept, torque);
   if (status == ORDINARY) {
     results.modeRatio[i] = evaluateRatioExpression(work.expression, mc, k, work.expression.t1, work.expression.t2);
     if (ratioUndefined(results.modeRatio[i])) {
@@ -202,14 +217,14 @@ void analyseMode(ModeWork& work, std::int16_t i, const EngagedSet& engaged) {
 
 // The formula text of every mode into the store. One text buffer serves all modes, as
 // the formatter leaves it alone for a mode without terms.
-void storeExpressionTexts(ModeWork& work, const ModeList& list, std::int16_t count) {
+void storeExpressionTexts(ModeWork& work, const ModeList& list, const KeptList& kept, std::int16_t count) {
   AnalysisResults& results = work.results;
   results.longestExpression = 0;
   RatioExpressionText text{};
   int error = 0;
   for (std::int16_t i = 1; i <= count; ++i) {
-    formatRatioExpression(text, work.expression, work.topo, OneBasedView<const std::int16_t>(list[i]),
-                          work.topo.engagedPerMode);
+    expressionOf(work.expression, kept[i], work.topo, list[i]);
+    writeExpressionText(text, work.expression, work.topo);
     std::array<char, AnalysisStore::EXPRESSION_BYTES> bytes{};
     bytes.fill(BLANK);
     for (int c = 1; c <= text.length && c <= static_cast<int>(bytes.size()); ++c)
@@ -238,7 +253,8 @@ AnalysisOutcome analyseModes(const AnalysisInputs& in, platform::ExtendedMemory&
                              AnalysisResults& results, ResultReportStore& report) {
   const SchemeTopology& topo = in.topology;
   ModeList list{};
-  const std::int16_t count = gatherMarkedVariants(in, list);
+  KeptList kept{};
+  const std::int16_t count = gatherMarkedVariants(in, list, kept);
   if (count == 0) return AnalysisOutcome::NoMarkedModes;
 
   AnalysisStore store;
@@ -256,13 +272,13 @@ AnalysisOutcome analyseModes(const AnalysisInputs& in, platform::ExtendedMemory&
   ModeWork work{topo, xms, store.handle, results};
   for (std::int16_t i = 1; i <= count; ++i) {
     labelEngaged(engagedLabels, topo, i, list[i]);
-    analyseMode(work, i, list[i]);
+    analyseMode(work, i, list[i], kept[i]);
   }
   xms.store(engagedLabels.data(), store.handle, AnalysisStore::ENGAGED_LABELS,
             static_cast<std::uint32_t>(engagedLabels.size()), error);
   xms.store(elementLabels.data(), store.handle, AnalysisStore::ELEMENT_LABELS,
             static_cast<std::uint32_t>(elementLabels.size()), error);
-  storeExpressionTexts(work, list, count);
+  storeExpressionTexts(work, list, kept, count);
 
   switch (buildResultReport(in.entry, topo, results, xms, report)) {
     case ReportOutcome::Done: return AnalysisOutcome::Done;

@@ -26,9 +26,11 @@ bool sameVariant(const EngagedSet& a, const EngagedSet& b, std::int16_t engagedC
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 
+// The variant's elements; whatever expression was kept for the place before is dropped.
 void storeVariant(ModeTable& table, std::int16_t r, std::int16_t v, const EngagedSet& engaged,
                   std::int16_t engagedCount) {
   for (std::int16_t p = 1; p <= engagedCount; ++p) table.variantElements[r][v][p] = engaged[p];
+  table.variantExpressions[r][v].kept = false;
 }
 
 bool isClutchElement(const SchemeTopology& topology, std::int16_t element) {
@@ -40,6 +42,34 @@ bool isClutchElement(const SchemeTopology& topology, std::int16_t element) {
 void emptyModeTable(ModeTable& table) {
   table.ratioCount = 0;
   table.variantCounts.fill(0);
+  for (auto& row : table.variantExpressions)
+    for (KeptExpression& kept : row) kept.kept = false;
+}
+
+void keepExpression(KeptExpression& kept, const RatioExpressionTable& expression, const SchemeTopology& topology,
+                    const EngagedSet& engaged, std::int16_t engagedCount) {
+  kept.kept = expression.t2 > 0;
+  if (!kept.kept) return;
+  kept.engagedCount = engagedCount;
+  kept.engaged = engaged;
+  kept.mechanismCount = topology.mechanismCount;
+  kept.members = topology.mechanismElements;
+  kept.t1 = expression.t1;
+  kept.t2 = expression.t2;
+  for (std::int16_t t = 1; t <= expression.t2; ++t) kept.code[t] = expression.code[t];
+}
+
+bool reuseExpression(RatioExpressionTable& expression, const KeptExpression& kept, const SchemeTopology& topology,
+                     const EngagedSet& engaged, std::int16_t engagedCount) {
+  if (!kept.kept || kept.engagedCount != engagedCount || !sameVariant(kept.engaged, engaged, engagedCount) ||
+      kept.mechanismCount != topology.mechanismCount)
+    return false;
+  for (std::int16_t p = 1; p <= kept.mechanismCount; ++p)
+    if (kept.members[p] != topology.mechanismElements[p]) return false;
+  expression.t1 = kept.t1;
+  expression.t2 = kept.t2;
+  for (std::int16_t t = 1; t <= kept.t2; ++t) expression.code[t] = kept.code[t];
+  return true;
 }
 
 SortedOrder displayOrder(const ModeTable& table) {
@@ -139,12 +169,14 @@ void enumerateModes(ModeTable& table, const SchemeTopology& topology,
         if (!known) {
           ++table.variantCounts[found];
           storeVariant(table, found, table.variantCounts[found], e, n);
+          keepExpression(table.variantExpressions[found][table.variantCounts[found]], expression, topology, e, n);
         }
       } else if (table.ratioCount < MAX_RATIOS) {
         ++table.ratioCount;
         table.ratios[table.ratioCount] = rho;
         table.variantCounts[table.ratioCount] = 1;
         storeVariant(table, table.ratioCount, 1, e, n);
+        keepExpression(table.variantExpressions[table.ratioCount][1], expression, topology, e, n);
       }
     }
     std::int16_t done = 0;

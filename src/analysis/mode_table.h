@@ -14,10 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/ratio_expression.h"
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
-
-struct RatioExpressionTable;
 
 inline constexpr int MAX_RATIOS = 25;
 inline constexpr int MAX_VARIANTS = 10;
@@ -29,19 +28,47 @@ inline constexpr int ELEMENT_LIST_TEXT_LENGTH = 36;
 // Engaged element numbers of one mode, positions 1..engagedPerMode.
 using EngagedSet = OneBased<std::int16_t, MAX_ENGAGED>;
 
+// A ratio expression as a build left it, kept so that the analysis and the formula text
+// of the same mode need not build it again: what they read of a build (t1, t2 and the
+// codes of terms 1..t2) and what it was built from (the engaged set and the mechanisms'
+// members), against which every reuse is checked.
+struct KeptExpression {
+  bool kept = false;
+  std::int16_t engagedCount = 0;
+  EngagedSet engaged{};
+  std::int16_t mechanismCount = 0;
+  OneBased<OneBased<std::int16_t, 3>, MAX_SLOTS> members{};
+  std::int16_t t1 = 0;
+  std::int16_t t2 = 0;
+  OneBased<OneBased<std::int16_t, MAX_SLOTS>, MAX_TERMS> code{};
+};
+
 struct ModeTable {
   std::int16_t ratioCount = 0;
   OneBased<float, MAX_RATIOS> ratios{};
   OneBased<std::int16_t, MAX_RATIOS> variantCounts{};
   OneBased<OneBased<EngagedSet, MAX_VARIANTS>, MAX_RATIOS> variantElements{};
+  // The expression of each variant the enumeration stored; none for a variant recorded
+  // from the screen (it is built when needed).
+  OneBased<OneBased<KeptExpression, MAX_VARIANTS>, MAX_RATIOS> variantExpressions{};
 };
+
+// Keeps the expression just built for `engaged` (terms 1..t2 of a build with t2 > 0).
+void keepExpression(KeptExpression& kept, const RatioExpressionTable& expression, const SchemeTopology& topology,
+                    const EngagedSet& engaged, std::int16_t engagedCount);
+
+// Puts the kept expression back into `expression` as a build for `engaged` would leave
+// it, when it was kept for that set on mechanisms with these members; false otherwise
+// (nothing is changed, and the caller builds it).
+bool reuseExpression(RatioExpressionTable& expression, const KeptExpression& kept, const SchemeTopology& topology,
+                     const EngagedSet& engaged, std::int16_t engagedCount);
 
 // The display order and the marks kept beside the table by the mode selection: row i
 // shows ratio sortedOrder[i]; modeMarks[i][v] = v when variant v of row i is marked.
 using SortedOrder = OneBased<std::int16_t, MAX_RATIOS>;
 using ModeMarks = OneBased<OneBased<std::int16_t, MAX_VARIANTS>, MAX_RATIOS>;
 
-// ratioCount = 0 and every variant count 0.
+// ratioCount = 0, every variant count 0 and no expression kept.
 void emptyModeTable(ModeTable& table);
 
 // The rows of the table in decreasing ratio; a table of one row (or none) keeps row 1.

@@ -122,3 +122,92 @@ TEST(ModeAnalysis, MoreThan25MarksAnalyseTheFirst25InDisplayOrder) {
     }
   EXPECT_EQ(i, MAX_ANALYSED_MODES);
 }
+
+namespace {
+
+// Forgets every expression the enumeration kept, so the analysis builds each one again
+// as it did before it could reuse them.
+void forgetKeptExpressions(ModeTable& table) {
+  for (auto& row : table.variantExpressions)
+    for (KeptExpression& kept : row) kept.kept = false;
+}
+
+int keptCount(const ModeTable& table) {
+  int n = 0;
+  for (int r = 1; r <= table.ratioCount; ++r)
+    for (int v = 1; v <= table.variantCounts[r]; ++v) n += table.variantExpressions[r][v].kept ? 1 : 0;
+  return n;
+}
+
+bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The expressions the enumeration keeps give the analysis, to the bit, what building
+// each one again gives: ratios, efficiencies, torques, planet speeds, formula texts and
+// the whole report.
+TEST(ModeAnalysis, KeptExpressionsGiveWhatBuildingAgainGives) {
+  for (const Scheme& scheme : {simpsonThreeSpeed(), ravigneauxFourSpeed(), lepelletierSixSpeed(),
+                               fourSetEightSpeed(), fiveDofChain()}) {
+    const Study kept = studyOf(scheme);
+    ASSERT_GT(kept.table.ratioCount, 0);
+    int variants = 0;
+    for (int r = 1; r <= kept.table.ratioCount; ++r) variants += kept.table.variantCounts[r];
+    EXPECT_EQ(keptCount(kept.table), variants);
+
+    Study built;
+    built.scheme = scheme;
+    enumerateAll(built);
+    forgetKeptExpressions(built.table);
+    markAll(built);
+    analyse(built);
+
+    ASSERT_EQ(built.outcome, kept.outcome);
+    ASSERT_EQ(built.results.analysedModeCount, kept.results.analysedModeCount);
+    for (int i = 1; i <= kept.results.analysedModeCount; ++i) {
+      EXPECT_TRUE(sameFloat(built.results.modeRatio[i], kept.results.modeRatio[i])) << i;
+      EXPECT_TRUE(sameFloat(built.results.modeEfficiency[i], kept.results.modeEfficiency[i])) << i;
+      for (int e = 1; e <= MAX_ENGAGED; ++e)
+        EXPECT_TRUE(sameFloat(built.results.supportTorque[i][e], kept.results.supportTorque[i][e])) << i;
+      for (int j = 1; j <= MAX_SLOTS; ++j)
+        EXPECT_TRUE(sameFloat(built.results.planetSpeed[i][j], kept.results.planetSpeed[i][j])) << i;
+      EXPECT_EQ(built.results.expressionLength[i], kept.results.expressionLength[i]) << i;
+    }
+    EXPECT_EQ(built.raw, kept.raw);
+  }
+}
+
+// A kept expression is used only for the set and the mechanisms it was built from, and
+// a variant the screen records over a kept one does not inherit it.
+TEST(ModeAnalysis, AKeptExpressionServesOnlyItsOwnSetAndScheme) {
+  const Study s = studyOf(simpsonThreeSpeed());
+  const KeptExpression& kept = s.table.variantExpressions[1][1];
+  ASSERT_TRUE(kept.kept);
+  const SchemeTopology& topo = s.scheme.topology;
+  const EngagedSet own = s.table.variantElements[1][1];
+  const std::int16_t n = topo.engagedPerMode;
+
+  RatioExpressionTable reused{}, rebuilt{};
+  ASSERT_TRUE(reuseExpression(reused, kept, topo, own, n));
+  buildRatioExpression(rebuilt, topo, OneBasedView<const std::int16_t>(own), n, 1, 2);
+  EXPECT_EQ(reused.t1, rebuilt.t1);
+  EXPECT_EQ(reused.t2, rebuilt.t2);
+  for (int t = 1; t <= rebuilt.t2; ++t)
+    for (int p = 1; p <= topo.mechanismCount; ++p) EXPECT_EQ(reused.code[t][p], rebuilt.code[t][p]);
+
+  EngagedSet other = own;
+  other[1] = static_cast<std::int16_t>(own[1] == 3 ? 4 : 3);
+  RatioExpressionTable untouched{};
+  EXPECT_FALSE(reuseExpression(untouched, kept, topo, other, n));
+  EXPECT_FALSE(reuseExpression(untouched, kept, topo, own, static_cast<std::int16_t>(n - 1)));
+  SchemeTopology changed = topo;
+  std::swap(changed.mechanismElements[1][1], changed.mechanismElements[1][2]);
+  EXPECT_FALSE(reuseExpression(untouched, kept, changed, own, n));
+  EXPECT_EQ(untouched.t2, 0);
+
+  ModeTable table = s.table;
+  recordMode(table, table.ratios[1], other, n);  // a new variant of row 1, from the screen
+  EXPECT_FALSE(table.variantExpressions[1][table.variantCounts[1]].kept);
+  emptyModeTable(table);
+  EXPECT_FALSE(table.variantExpressions[1][1].kept);
+}
+
+}  // namespace
