@@ -1,14 +1,15 @@
 // vesk --chart: the speed chart of a scheme file as SVG or PNG.
 //
 // scheme file -> check and hand-over -> modes of the element list, all marked ->
-// analyseModes -> speedChart (the data) -> the drawing module libvesk_chart.so, opened
-// from vesk's own directory only now, so that cairo and what it loads stay out of every
-// other command and of the interactive program.
+// analyseModes -> speedChart (the data) -> the drawing module vesk-chart.so, opened only
+// now (beside the executable, else in the installed library folder), so that cairo and
+// what it loads stay out of every other command and of the interactive program.
 //
 // Exit status: 0 written; 1 bad arguments, unreadable scheme, an unwritable FILE or the
 // drawing module missing; 2 a fault of the scheme or of the element list; 3 no mode or
 // more than 25 modes; 4 the analysis stopped (extended memory).
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -39,7 +40,7 @@ constexpr const char* kHelp =
     "  --out FILE          the picture file (needed).\n"
     "\n"
     "Exit status: 0 written; 1 bad arguments, unreadable scheme, unwritable FILE or the\n"
-    "drawing module libvesk_chart.so missing beside vesk; 2 a fault of the scheme or of\n"
+    "drawing module vesk-chart.so missing; 2 a fault of the scheme or of\n"
     "LETTERS; 3 no mode or more than 25 modes; 4 the analysis stopped (extended memory).\n";
 
 bool endsWith(std::string s, const char* ending) {
@@ -54,12 +55,20 @@ bool readSize(const std::string& text, int& width, int& height) {
   return width >= 320 && width <= 4096 && height >= 320 && height <= 4096;
 }
 
-// Opens the module beside the executable and draws; 0 or exit status 1 with a message.
+// The module beside the executable (the build tree), else where an installation puts it.
+std::string modulePath() {
+  const std::string dir = platform::programDirectory("");
+  const std::string beside = dir + CHART_MODULE_FILE;
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  return dir + VESK_CHART_MODULE_FROM_BIN + "/" + CHART_MODULE_FILE;
+}
+
+// Opens the module and draws; 0 or exit status 1 with a message.
 int draw(const SpeedChart& chart, const std::string& path, int format) {
-  const std::string module = platform::programDirectory("") + CHART_MODULE_FILE;
+  const std::string module = modulePath();
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    std::fprintf(stderr, "%s: cannot open the drawing module: %s\n", kCommand, dlerror());
+    std::fprintf(stderr, "%s: cannot open the drawing module %s: %s\n", kCommand, module.c_str(), dlerror());
     return 1;
   }
   auto function = reinterpret_cast<ChartDrawFunction>(dlsym(handle, CHART_DRAW_SYMBOL));

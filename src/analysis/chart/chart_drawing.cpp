@@ -193,8 +193,9 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-extern "C" int veskDrawSpeedChart(const SpeedChart* chart, std::string* bytes, int format, char* message,
-                                  int messageSize) {
+extern "C" __attribute__((visibility("default"))) int veskDrawSpeedChart(const SpeedChart* chart, std::string* bytes,
+                                                                         int format, char* message,
+                                                                         int messageSize) {
   if (chart->modeLabels.empty()) return fail(message, messageSize, "no mode to draw");
   bytes->clear();
   cairo_surface_t* surface =
