@@ -23,7 +23,20 @@ namespace {
 std::atomic<int> gCloseSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onCloseSignal(int) { gCloseSignal.store(1); }
+// Where a signal also writes one byte, so a wait that does not end on signals (the
+// window system's) is woken; -1 when nothing waits that way.
+std::atomic<int> gSignalWakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onCloseSignal(int) {
+  gCloseSignal.store(1);
+  const int saved = errno;
+  if (const int fd = gSignalWakeFd.load(); fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);  // the pipe may be full: fine
+  }
+  errno = saved;
+}
 
 // Eight pixels of one plane byte, each bit moved to the lowest bit of its own nibble
 // (leftmost pixel in the highest nibble), so four planes combine into eight colour
@@ -313,6 +326,8 @@ void Platform::renderFrameArea(std::uint32_t* pixels, int x, int y, int width, i
     }
   }
 }
+
+void Platform::wakeOnSignal(int fd) { gSignalWakeFd.store(fd); }
 
 void Platform::installSignalHandlers() {
   struct sigaction sa {};

@@ -238,6 +238,8 @@ class Platform {
   // From now on SIGINT and SIGTERM become a close request seen by the next poll
   // (createPlatform does this; tests that make their own platform need not).
   static void installSignalHandlers();
+  // From now on such a signal also writes a byte to `fd` (non-blocking; -1: no more).
+  static void wakeOnSignal(int fd);
 
   // ---- trace (--trace, or the sink of createHeadless; no-ops otherwise) -----------------
   bool tracing() const { return trace_ != nullptr || traceFile_ != nullptr; }

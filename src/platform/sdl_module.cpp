@@ -27,6 +27,7 @@ constexpr int kPreferredScale = 2;
 
 struct Window {
   SDL_Window* window = nullptr;
+  SDL_sem* woken = nullptr;  // what a displayless wait waits on
   int width = 0, height = 0;  // of the picture
   bool displayless = false;
   bool wholeNeeded = true;  // the surface is new or was uncovered: draw it all
@@ -98,13 +99,14 @@ void* openWindow(int width, int height, int allowDisplayless, char* error, int e
     SDL_Quit();
     return nullptr;
   }
-  *window = Window{w, width, height, displayless, true};
+  *window = Window{w, SDL_CreateSemaphore(0), width, height, displayless, true};
   return window;
 }
 
 void closeWindow(void* handle) {
   auto* w = static_cast<Window*>(handle);
   gLostHandler = nullptr;
+  if (w->woken != nullptr) SDL_DestroySemaphore(w->woken);
   SDL_DestroyWindow(w->window);
   SDL_free(w);
   SDL_Quit();
@@ -313,8 +315,12 @@ int wait(void* handle, int timeoutMs, VeskWindowEvent* events, int capacity) {
   SDL_Event e;
   if (w->displayless) {
     // Such drivers cannot wait for an event (SDL would poll them every millisecond);
-    // nothing arrives there but what the program pushes itself, so one sleep does.
-    SDL_Delay(static_cast<Uint32>(timeoutMs));
+    // nothing arrives there but what the program pushes itself, so a sleep does, one
+    // that wake() can end.
+    if (w->woken != nullptr)
+      SDL_SemWaitTimeout(w->woken, static_cast<Uint32>(timeoutMs));
+    else
+      SDL_Delay(static_cast<Uint32>(timeoutMs));
   } else if (SDL_WaitEventTimeout(&e, timeoutMs) != 0 && translate(*w, e, events[0])) {
     n = 1;
   }
@@ -351,8 +357,21 @@ void onDisplayLost(void* handle, VeskDisplayLost handler, void* context) {
   dlclose(x11);  // only drops the reference taken above
 }
 
+// From any thread: an event of no meaning to the program ends SDL's wait (SDL wakes a
+// waiting thread when another one adds an event).
+void wake(void* handle) {
+  auto* w = static_cast<Window*>(handle);
+  if (w->displayless) {
+    if (w->woken != nullptr) SDL_SemPost(w->woken);
+    return;
+  }
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
+
 constexpr VeskWindowApi kApi = {VESK_WINDOW_ABI, openWindow, closeWindow, present, wait,
-                                refreshRate, displayless, onDisplayLost};
+                                refreshRate, displayless, onDisplayLost, wake};
 
 }  // namespace
 

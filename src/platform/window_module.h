@@ -15,7 +15,7 @@
 extern "C" {
 
 // Bumped whenever anything below changes.
-inline constexpr int VESK_WINDOW_ABI = 1;
+inline constexpr int VESK_WINDOW_ABI = 2;
 inline constexpr const char* VESK_WINDOW_ENTRY = "vesk_window_module";
 
 enum VeskWindowEventKind : int {
@@ -62,6 +62,8 @@ struct VeskWindowApi {
   // Whether nothing real waits behind the window (dummy and off-screen drivers).
   int (*displayless)(void* window);
   void (*onDisplayLost)(void* window, VeskDisplayLost handler, void* context);
+  // Ends a `wait` early; may be called from any thread.
+  void (*wake)(void* window);
 };
 
 typedef const VeskWindowApi* (*VeskWindowEntry)(void);

@@ -6,18 +6,22 @@
 // second at most), and only the areas that changed since the last one — the plane rows
 // and bytes that differ from a copy of what was shown, and the pointer where it was and
 // where it is. Between frames the program blocks in the window system until input
-// arrives, a held-back frame is due, or half a second has passed (a SIGINT or SIGTERM
-// is seen by then at the latest).
+// arrives or a held-back frame is due. SIGINT and SIGTERM do not end that wait by
+// themselves (SDL goes on waiting): a small thread hears them through a pipe and wakes
+// the wait, so the close request is seen at once.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -36,7 +40,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kModuleName = "vesk-sdl.so";
-constexpr int kIdleWaitMs = 500;
+// The longest wait: only a safety net, as every input, frame and signal ends it sooner.
+constexpr int kIdleWaitMs = 30000;
 constexpr int kMostFramesPerSecond = 60;
 constexpr int kEventCapacity = 64;
 
@@ -90,9 +95,20 @@ class WindowPlatform final : public Platform {
             1000000 / std::clamp(api.refreshRate(window), 1, kMostFramesPerSecond))),
         frame_(static_cast<std::size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, 0xFF000000u) {
     api_.onDisplayLost(window_, &WindowPlatform::displayLost, this);
+    if (pipe2(signalPipe_, O_CLOEXEC) == 0) {
+      fcntl(signalPipe_[1], F_SETFL, O_NONBLOCK);  // a signal handler must never block
+      signalWaker_ = std::thread([this] { wakeOnSignals(); });
+      wakeOnSignal(signalPipe_[1]);
+    }
   }
 
   ~WindowPlatform() override {
+    if (signalWaker_.joinable()) {
+      wakeOnSignal(-1);
+      close(signalPipe_[1]);  // the thread reads the end of the pipe and stops
+      signalWaker_.join();
+      close(signalPipe_[0]);
+    }
     if (!lost_) api_.close(window_);
   }
 
@@ -141,6 +157,15 @@ class WindowPlatform final : public Platform {
     }
     const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame_ - now).count() + 1;
     return static_cast<int>(std::min<long long>(due, longest));
+  }
+
+  void wakeOnSignals() {
+    char byte = 0;
+    for (;;) {
+      const ssize_t n = read(signalPipe_[0], &byte, 1);
+      if (n > 0) api_.wake(window_);
+      else if (n == 0 || errno != EINTR) return;
+    }
   }
 
   void take(int timeoutMs) {
@@ -282,6 +307,8 @@ class WindowPlatform final : public Platform {
   bool pointerDrawn_ = false;  // in the last frame, at (pointerX_, pointerY_)
   int pointerX_ = 0, pointerY_ = 0;
   bool lost_ = false;
+  int signalPipe_[2] = {-1, -1};
+  std::thread signalWaker_;
 };
 
 }  // namespace
