@@ -123,13 +123,14 @@ struct OwnXServer {
                 &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    char buf[16] = {};
-    // Xvfb writes its display number once it takes connections (nothing when it fails).
-    const ssize_t n = pid > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
+    // Xvfb writes its display number, then a newline, once it takes connections (nothing
+    // when it fails); the pipe stays open until the newline is in, or its second write
+    // would fail and end it.
+    std::string number;
+    char c = 0;
+    while (pid > 0 && number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    const std::string number(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (!number.empty() && number.find_first_not_of("0123456789\n") == std::string::npos)
-      display = ":" + number.substr(0, number.find('\n'));
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display = ":" + number;
   }
   void stop() {
     if (pid <= 0) return;
