@@ -8,6 +8,7 @@
 #include "scheme/check_scheme.h"
 #include "scheme/grid_values.h"
 #include "scheme/scheme_files.h"
+#include "scheme/scheme_json.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeT
   entry = initialSchemeEntry();
   topology = initialSchemeTopology();
 
+  const bool json = isJsonSchemeName(path);
   const platform::BoundedRead read = platform::readFileAtMost(path, MAX_SCHEME_INPUT_BYTES);
   const std::string shown = printable(path);
   const std::string sizeRule = ", a scheme file has " + std::to_string(SCHEME_FILE_BYTES);
@@ -90,17 +92,28 @@ BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeT
       return out;
     case platform::BoundedReadStatus::TooLarge:
       out.errorLines.push_back("'" + shown + "' is not a scheme file: more than " +
-                               std::to_string(MAX_SCHEME_INPUT_BYTES) + " bytes" + sizeRule);
+                               std::to_string(MAX_SCHEME_INPUT_BYTES) + " bytes" +
+                               (json ? ", the most a JSON scheme file may hold" : sizeRule));
       return out;
     case platform::BoundedReadStatus::Read:
       break;
   }
-  if (read.bytes.size() != static_cast<std::size_t>(SCHEME_FILE_BYTES)) {
-    out.errorLines.push_back("'" + shown + "' is not a scheme file: " + std::to_string(read.bytes.size()) +
-                             " bytes" + sizeRule);
+  // A JSON scheme stands for the 560 bytes of the binary form; from there both go alike.
+  std::string bytes = read.bytes;
+  if (json) {
+    std::string error;
+    const auto file = schemeFileFromJson(read.bytes, error);
+    if (!file) {
+      out.errorLines.push_back(shown + ": " + printable(error));
+      return out;
+    }
+    bytes = *file;
+  } else if (bytes.size() != static_cast<std::size_t>(SCHEME_FILE_BYTES)) {
+    out.errorLines.push_back("'" + shown + "' is not a scheme file: " + std::to_string(bytes.size()) +
+                             " bytes" + sizeRule + " (a JSON scheme file must end in .json)");
     return out;
   }
-  decodeSchemeFile(read.bytes, SchemeFileForm::Detect, entry, topology);
+  decodeSchemeFile(bytes, SchemeFileForm::Detect, entry, topology);
   restoreParameters(entry, topology);
   rebuildGridFromNames(entry);
 

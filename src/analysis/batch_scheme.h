@@ -1,11 +1,12 @@
 // A scheme file made ready for a study without a screen: the batch front ends
 // (vesk --report, vesk --planarity) start from here.
 //
-// The file is read (no more than MAX_SCHEME_INPUT_BYTES; user or current-scheme form,
-// told apart by record 8), the parameters restored, the grid rebuilt from the stored
-// member names as the scheme screen rebuilds it, the mechanism names copied for the
-// study, the scheme checked and, when it passes, handed over to the study. The check's
-// messages come back as text for the caller to print; nothing here writes to a stream.
+// The file is read (no more than MAX_SCHEME_INPUT_BYTES; the binary form, user or
+// current-scheme told apart by record 8, or the JSON form when its name ends in .json),
+// the parameters restored, the grid rebuilt from the stored member names as the scheme
+// screen rebuilds it, the mechanism names copied for the study, the scheme checked and,
+// when it passes, handed over to the study. The check's messages come back as text for
+// the caller to print; nothing here writes to a stream.
 #pragma once
 
 #include <cstddef>

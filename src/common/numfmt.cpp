@@ -6,6 +6,8 @@
 // first digit dropped and a carry when it is 5 or more.
 #include "common/numfmt.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -286,6 +288,24 @@ FreeScan scanFreeReals(std::string_view line, std::span<float> out, std::size_t 
 
 FreeScan scanFreeInts(std::string_view line, std::span<long long> out, std::size_t first) {
   return scanFree(line, out, first, [](std::string_view t) { return parseFreeInt(t); });
+}
+
+std::string shortestReal(float x) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+  return std::string(text, end);
+}
+
+double shortestRealAsDouble(float x) {
+  if (!std::isfinite(x)) return static_cast<double>(x);
+  const std::string text = shortestReal(x);
+  double near = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), near);
+  // A decimal close to the edge of the float's interval may round to a double that
+  // narrows to the neighbour; the float's own value is exact in a double.
+  if (std::bit_cast<std::uint32_t>(static_cast<float>(near)) == std::bit_cast<std::uint32_t>(x))
+    return near;
+  return static_cast<double>(x);
 }
 
 }  // namespace numfmt

@@ -67,4 +67,15 @@ struct FreeScan {
 FreeScan scanFreeReals(std::string_view line, std::span<float> out, std::size_t first = 0);
 FreeScan scanFreeInts(std::string_view line, std::span<long long> out, std::size_t first = 0);
 
+// ---- reals for the machine-readable files (JSON, CSV) --------------------------------
+
+// The shortest decimal text that reads back as exactly x ("0.97", "-2", "1e-05");
+// "nan", "inf" or "-inf" for a value that is not finite.
+std::string shortestReal(float x);
+
+// The double that a JSON writer prints for x: the one nearest to shortestReal(x) when it
+// narrows back to x bit for bit, x itself otherwise. Either way (float) of the printed
+// number is x again, and the text is as short as the float allows.
+double shortestRealAsDouble(float x);
+
 }  // namespace numfmt

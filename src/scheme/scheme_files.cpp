@@ -170,6 +170,14 @@ void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& 
     for (int s = 1; s <= MAX_SLOTS; ++s) entry.efficiency[s] = getReal(r, 4 * (s - 1));
 }
 
+SchemeFileForm detectedSchemeFileForm(std::string_view bytes) {
+  constexpr std::size_t record8 = SCHEME_RECORD_BYTES * 7;
+  if (bytes.size() < record8 + SCHEME_RECORD_BYTES) return SchemeFileForm::User;
+  return looksLikeCurrentForm(reinterpret_cast<const unsigned char*>(bytes.data()) + record8)
+             ? SchemeFileForm::Current
+             : SchemeFileForm::User;
+}
+
 bool readSchemeFile(const std::string& path, SchemeFileForm form, SchemeEntry& entry,
                     SchemeTopology& topology) {
   platform::RecordFile file;

@@ -54,6 +54,10 @@ std::string encodeSchemeFile(const SchemeEntry& entry, const SchemeTopology& top
 void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& entry,
                       SchemeTopology& topology);
 
+// The form that Detect takes the bytes for: Current when record 8 is there and holds
+// mechanism names, User otherwise.
+SchemeFileForm detectedSchemeFileForm(std::string_view bytes);
+
 // ---- scheme files by path ---------------------------------------------------------------
 
 // Reads a scheme file from any path into the records (the records it lacks leave their

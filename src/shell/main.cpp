@@ -10,6 +10,7 @@
 #include "analysis/report_command.h"
 #include "planarity/planarity_command.h"
 #include "platform/platform.h"
+#include "scheme/convert_command.h"
 #include "shell/program.h"
 #include "synthesis/synthesis_commands.h"
 
@@ -31,6 +32,7 @@ constexpr BatchCommand kBatchCommands[] = {
      "the speed chart of the analysed modes", runChartCommand},
     {"--planarity", "SCHEME [--elements LETTERS]", "the planarity verdict of a scheme file",
      runPlanarityCommand},
+    {"--convert", "IN OUT", "a scheme file from binary to JSON or back", runConvertCommand},
     {"--block", "I1 II1 C1 K1 I2 II2 C2 K2", "the four mechanisms of a two-DOF block", runBlockCommand},
     {"--extra-ratios", "R1,R2,...,Rn --clutch-link J", "the additional ratios of a 2-DOF gearbox",
      runExtraRatiosCommand},
