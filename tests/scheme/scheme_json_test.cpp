@@ -16,6 +16,7 @@
 #include "scheme/scheme_json.h"
 #include "scheme/scheme_model.h"
 #include "support/scheme_fixture.h"
+#include "support/scratch_directory.h"
 
 using namespace cp866::literals;
 using test_support::setSlot;
@@ -258,9 +259,8 @@ TEST(SchemeJson, ExamplesAreTheirOwnJsonForm) {
 }
 
 TEST(SchemeJson, ReadingEitherForm) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("vesk_scheme_json_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::create_directories(dir);
+  const test_support::ScratchDirectory scratch("vesk_scheme_json");
+  const std::filesystem::path dir = scratch.path();
   auto write = [&](const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
     return (dir / name).string();
@@ -286,5 +286,4 @@ TEST(SchemeJson, ReadingEitherForm) {
   EXPECT_FALSE(readSchemeFileAnyForm((dir / "missing.json").string(), error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
   EXPECT_FALSE(readSchemeFileAnyForm(dir.string(), error));  // a directory
-  std::filesystem::remove_all(dir);
 }
