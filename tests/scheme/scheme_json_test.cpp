@@ -160,7 +160,7 @@ TEST(SchemeJson, RoundTripKeepsEveryStoredValue) {
   SchemeEntry e = initialSchemeEntry();
   setSlot(e, 1, "OaX.");
   setSlot(e, 2, ".ab1");
-  setSlot(e, 5, "абв.");  // Cyrillic links
+  setSlot(e, 5, std::string("абв."_cp));  // Cyrillic links
   e.parameterK[1] = 0.1f;
   e.efficiency[1] = std::numeric_limits<float>::denorm_min();
   e.parameterK[5] = -std::numeric_limits<float>::max();
