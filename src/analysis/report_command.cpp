@@ -3,7 +3,9 @@
 // scheme file -> check and hand-over (batch_scheme) -> modes of the element list
 // (enumerateModes) -> every variant of every ratio marked in display order ->
 // analyseModes -> the report lines on standard output (UTF-8, trailing blanks trimmed)
-// and, with --out, as a result file (80-character code-page-866 lines, CR LF).
+// and, with --out, as a result file (80-character code-page-866 lines, CR LF); or, with
+// --format json or csv, the study's values in that form (result_formats) on standard
+// output and in the --out file.
 //
 // Exit status: 0 done; 1 unusable arguments, unreadable scheme file or unwritable
 // output; 2 a fault of the scheme or of the element list; 3 no mode or more than 25
@@ -18,6 +20,7 @@
 #include "analysis/power_flow.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/report_command.h"
+#include "analysis/result_formats.h"
 #include "analysis/result_report.h"
 #include "common/cp866.h"
 #include "platform/files.h"
@@ -27,30 +30,69 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: vesk --report SCHEME [--elements LETTERS] [--out FILE] [--power]\n"
+    "                    [--format text|json|csv]\n"
     "\n"
     "Studies the scheme file SCHEME (a 560-byte scheme file of DATA, user or current-scheme\n"
-    "form) without a screen: checks it, enumerates the operating modes of the listed brakes\n"
-    "and clutches, analyses every variant of every ratio (at most 25) and prints the result\n"
-    "report, one line per report line, in UTF-8.\n"
+    "form, or a JSON scheme file whose name ends in .json) without a screen: checks it,\n"
+    "enumerates the operating modes of the listed brakes and clutches, analyses every\n"
+    "variant of every ratio (at most 25) and prints the result report, one line per report\n"
+    "line, in UTF-8.\n"
     "\n"
     "  --elements LETTERS  the brakes and clutches to use, as in the element-list entry:\n"
     "                      link letters for brakes, C and the letter for clutches, blanks\n"
     "                      optional (\"a b C1\" or \"abC1\"); a lone C is the link C.\n"
     "                      Default: every element except O and X.\n"
     "  --out FILE          also write the report as a result file: 80-character\n"
-    "                      code-page-866 lines ended by CR LF. A regular FILE is\n"
-    "                      replaced whole once the report is complete (a link is\n"
-    "                      followed); a device or pipe is written in place. FILE may\n"
-    "                      not be the scheme file.\n"
+    "                      code-page-866 lines ended by CR LF (with --format json or\n"
+    "                      csv: that document, in UTF-8). A regular FILE is replaced\n"
+    "                      whole once the report is complete (a link is followed); a\n"
+    "                      device or pipe is written in place. FILE may not be the\n"
+    "                      scheme file.\n"
     "  --power             after the report, the power flow of every mode on standard\n"
     "                      output: member powers (input power 1), meshing power of each\n"
     "                      planetary mechanism, the largest member power with a flag for\n"
     "                      circulating power, and the first-order efficiency estimate.\n"
+    "  --format FORMAT     text (the default): the report; json: one JSON document with\n"
+    "                      the values of every mode; csv: a header row and one row per\n"
+    "                      mode. Values the report prints as texts (undefined ratio,\n"
+    "                      Stop X, no planet speed) are null with a reason in JSON and\n"
+    "                      empty cells in CSV. --power goes with the text report only.\n"
     "\n"
     "Exit status: 0 done; 1 bad arguments, unreadable scheme, or FILE not written (the\n"
     "reason on standard error); 2 a fault of the scheme or of LETTERS (the program's\n"
     "message on standard error); 3 no mode or more than 25 modes to analyse; 4 the\n"
     "analysis stopped (extended memory).\n";
+
+// Takes --format FORMAT (or --format=FORMAT) out of the arguments. False with a message
+// when it is malformed, given twice or names no format.
+bool takeFormat(std::vector<std::string>& args, ResultFormat& format, std::string& error) {
+  bool given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    if (args[i] == "--format") {
+      if (i + 1 >= args.size()) {
+        error = "--format needs a value: text, json or csv";
+        return false;
+      }
+      value = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else if (args[i].rfind("--format=", 0) == 0) {
+      value = args[i].substr(9);
+      args.erase(args.begin() + static_cast<long>(i));
+    } else {
+      continue;
+    }
+    const auto named = resultFormatNamed(value);
+    if (given || !named) {
+      error = given ? "--format given twice" : "--format " + value + ": the formats are text, json and csv";
+      return false;
+    }
+    given = true;
+    format = *named;
+    --i;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -65,7 +107,11 @@ int runReportCommand(const std::vector<std::string>& args) {
   }
   BatchArguments arguments;
   std::string error;
-  if (!parseBatchArguments(common, true, arguments, error)) return batchUsageError(kCommand, error);
+  ResultFormat format = ResultFormat::Text;
+  if (!takeFormat(common, format, error) || !parseBatchArguments(common, true, arguments, error))
+    return batchUsageError(kCommand, error);
+  if (power && format != ResultFormat::Text)
+    return batchUsageError(kCommand, "--power goes with the text report, not with --format json or csv");
   if (arguments.help) {
     std::fputs(kHelp, stdout);
     return 0;
@@ -110,21 +156,28 @@ int runReportCommand(const std::vector<std::string>& args) {
     return 4;
   }
 
-  const std::vector<std::string> lines = reportLines(xms, report);
+  std::string printed, file;
+  if (format == ResultFormat::Text) {
+    for (const auto& l : reportLines(xms, report)) {
+      printed += trimmedUtf8(l) + "\n";
+      file += l + "\r\n";
+    }
+  } else {
+    const StudyResults values{entry, topology, results, report};
+    printed = file = format == ResultFormat::Json ? studyResultsJson(values) : studyResultsCsv(values);
+  }
+  if (power && format == ResultFormat::Text) {
+    printed += "\n";
+    for (const auto& l : powerTableLines(topology, results)) printed += l + "\n";
+  }
+  releaseResultReport(xms, report);
   if (arguments.haveOut) {
-    std::string bytes;
-    for (const auto& l : lines) bytes += l + "\r\n";
-    if (const platform::SaveStatus saved = platform::saveFile(arguments.outPath, bytes); !saved.ok()) {
+    if (const platform::SaveStatus saved = platform::saveFile(arguments.outPath, file); !saved.ok()) {
       std::fprintf(stderr, "vesk --report: cannot write '%s': %s\n", arguments.outPath.c_str(),
                    saved.reason().c_str());
       return 1;
     }
   }
-  for (const auto& l : lines) std::fprintf(stdout, "%s\n", trimmedUtf8(l).c_str());
-  if (power) {
-    std::fprintf(stdout, "\n");
-    for (const auto& l : powerTableLines(topology, results)) std::fprintf(stdout, "%s\n", l.c_str());
-  }
-  releaseResultReport(xms, report);
+  std::fputs(printed.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -417,6 +417,7 @@ ReportOutcome buildResultReport(const SchemeEntry& entry, const SchemeTopology& 
   sectionGears(out, xms, report, topo, res);
   sectionExpressions(out, xms, report, res);
 
+  copyAnalysisRecords(xms, report.analysis, res, report.records);
   error = 0;
   xms.free(report.analysis.handle, error);
   report.analysis.handle = 0;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/analysis_records.h"
 #include "analysis/mode_analysis.h"
 
 namespace platform {
@@ -39,6 +40,7 @@ struct ResultReportStore {
   std::int16_t lineCount = 0;
   bool cut = false;  // the report needed more than MAX_REPORT_LINES lines; the last says so
   ParkingRecommendation parking{};
+  AnalysisRecords records{};  // the analysis block's records, copied before it is released
 };
 
 enum class ReportOutcome : std::int16_t {
