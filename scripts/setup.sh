@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing. Quiet and quick
 # when everything is there already.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev console-data
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev console-data dpkg-dev groff-base
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libcairo2-dev fonts-dejavu-core xvfb)
 missing=()

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/files.h"
 #include "screen/screen.h"
 
 namespace resources {
@@ -19,7 +20,9 @@ constexpr int PAGER_COLOUR = 115;
 }  // namespace
 
 std::string resourceFilePath(const std::string& programDirectory) {
-  return programDirectory + RESOURCE_FILE_NAME;
+  const std::string beside = programDirectory + RESOURCE_FILE_NAME;
+  const std::string installed = programDirectory + VESK_INSTALLED_DATA_FROM_PROGRAM + RESOURCE_FILE_NAME;
+  return !platform::fileExists(beside) && platform::fileExists(installed) ? installed : beside;
 }
 
 std::string checkResourceFile(const std::string& path) {

@@ -17,7 +17,9 @@
 
 namespace resources {
 
-// programDirectory + "vesk.res".
+// programDirectory + "vesk.res"; when there is none, the vesk.res of the installed
+// package's data directory (share/vesk beside the installation's bin) if that exists.
+// The path beside the program otherwise, so that a message names the first place.
 std::string resourceFilePath(const std::string& programDirectory);
 
 // Empty when the file is there and long enough; otherwise the message to show.

@@ -63,6 +63,20 @@ TEST(ResourceFile, SizeAndCheck) {
   EXPECT_NE(message.find("shorter"), std::string::npos);
 }
 
+TEST(ResourceFile, BesideTheProgramThenInTheInstalledDataDirectory) {
+  const test_support::ScratchDirectory scratch("vesk_resources_place");
+  const fs::path bin = scratch.path() / "bin", data = scratch.path() / "share" / "vesk";
+  fs::create_directories(bin);
+  fs::create_directories(data);
+  const std::string program = bin.string() + "/";
+  // Neither: the place beside the program, which the start-up message then names.
+  EXPECT_EQ(resourceFilePath(program), program + "vesk.res");
+  std::ofstream(data / "vesk.res") << "x";
+  EXPECT_EQ(fs::canonical(resourceFilePath(program)), fs::canonical(data / "vesk.res"));
+  std::ofstream(bin / "vesk.res") << "x";
+  EXPECT_EQ(resourceFilePath(program), program + "vesk.res");
+}
+
 // Every strip of every topic holds paper where nothing is written, and the topics
 // differ from one another and from unused records.
 TEST(ResourceFile, PagesFillTheirStrips) {
