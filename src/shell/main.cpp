@@ -24,8 +24,8 @@ struct BatchCommand {
 };
 
 constexpr BatchCommand kBatchCommands[] = {
-    {"--report", "SCHEME [--elements LETTERS] [--out FILE] [--power]", "the study report of a scheme file",
-     runReportCommand},
+    {"--report", "SCHEME [--elements LETTERS] [--out FILE] [--power] [--format text|json|csv]",
+     "the study report of a scheme file", runReportCommand},
     {"--sequences", "SCHEME [--elements LETTERS] [--top K] [--format text|json]",
      "the clutch-to-clutch forward gear sequences", runSequencesCommand},
     {"--chart", "SCHEME [--elements LETTERS] [--size WxH] --out FILE.svg|FILE.png",
