@@ -1,8 +1,8 @@
 // vesk --convert IN OUT: a scheme file from its binary form to JSON, or back.
 //
 // IN is read in the form its name gives (".json": JSON, any other name: the 560-byte
-// binary form) and OUT is written in the other form, beside its target and renamed, so
-// it is never half written. Binary to JSON also reads its own JSON back and compares:
+// binary form) and OUT is written in the other form through the one safe save, so it
+// is never half written. Binary to JSON also reads its own JSON back and compares:
 // a file whose derived records do not agree with its slots (one saved before a study,
 // or made by other means) is still converted, and the records that its JSON form will
 // give differently are named on standard error.
@@ -91,8 +91,8 @@ int runConvertCommand(const std::vector<std::string>& args) {
                    "slots, and its binary form will have these records as the program makes them\n",
                    kCommand, differingRecords(*bytes, *back).c_str(), in.c_str());
   }
-  if (!platform::writeFileAtomic(out, written)) {
-    std::fprintf(stderr, "%s: cannot write '%s'\n", kCommand, out.c_str());
+  if (const platform::SaveStatus saved = platform::saveFile(out, written); !saved.ok()) {
+    std::fprintf(stderr, "%s: cannot write '%s': %s\n", kCommand, out.c_str(), saved.reason().c_str());
     return 1;
   }
   return 0;

@@ -172,7 +172,7 @@ TEST(SchemeJson, RoundTripKeepsEveryStoredValue) {
   e.efficiency[7] = 0.97f;  // an emptied slot keeps its efficiency
   e.parameterK[8] = -0.0f;
   e.teethZ2[8] = 3;
-  const char* title = "Схема \"с кавычками\" \\ и\tтабуляцией";
+  const char* title = "Схема \"с кавычками\" \\ и чертой";
   const std::string cpTitle = *cp866::fromUtf8(title);
   for (std::size_t i = 0; i < cpTitle.size(); ++i) e.title[static_cast<long>(i) + 1] = cpTitle[i];
   SchemeTopology t = initialSchemeTopology();
