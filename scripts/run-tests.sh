@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
-# Sets up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# warnings as errors, and runs every test.
+# Sets up and runs every check of the tree:
+#   1. a build with AddressSanitizer, UndefinedBehaviorSanitizer and warnings as errors,
+#      and every test on it (build/check);
+#   2. a Release build with warnings as errors, built only (build/release-werror);
+#   3. the scheme-reader fuzz target built with clang (and the sanitizers) and run for
+#      a fixed short time from the seed scheme files of the tests (build/fuzz).
+# Exit status: 0 when all of it passes; the first failure ends the run with its status.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
 bash "$root/scripts/setup.sh"
-build="$root/build/check"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
-cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+
+check="$root/build/check"
+cmake -S "$root" -B "$check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_WERROR=ON >/dev/null
+cmake --build "$check" -j"$jobs"
+(
+  export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+  cd "$check"
+  ctest --output-on-failure -j"$jobs"
+)
+
+release="$root/build/release-werror"
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DVESK_WERROR=ON >/dev/null
+cmake --build "$release" -j"$jobs"
+
+fuzz="$root/build/fuzz"
+cmake -S "$root" -B "$fuzz" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_BENCH=OFF >/dev/null
+cmake --build "$fuzz" -j"$jobs" --target scheme_file_fuzz
+# New inputs go to a scratch corpus; the seeds in the source tree are only read.
+rm -rf "$fuzz/corpus" && mkdir -p "$fuzz/corpus" "$fuzz/artifacts"
+"$fuzz/tests/scheme/scheme_file_fuzz" -max_total_time=20 -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$fuzz/artifacts/" "$fuzz/corpus" "$root/tests/scheme/fuzz_seeds"

@@ -469,3 +469,31 @@ TEST_F(WorkDir, ResultFileLinesAndCovering) {
 }
 
 }  // namespace
+
+namespace {
+
+// The seeds of the scheme-reader fuzz run are real scheme files: each reads back to the
+// bytes it was written from; the checked gear sets among them hold their mechanisms.
+TEST(SchemeFileSeeds, ReadBackWhole) {
+  const struct {
+    const char* name;
+    std::int16_t mechanisms;  // as the checked scheme holds them; 0 for the faulty grids
+  } seeds[] = {{"simpson", 4},     {"ravigneaux", 5},  {"lepelletier", 6},
+               {"thirteen_elements", 8}, {"two_letters", 0}, {"repeated_clutch", 0}};
+  for (const auto& seed : seeds)
+    for (auto [form, suffix] :
+         {std::pair{SchemeFileForm::User, "_user.dat"}, std::pair{SchemeFileForm::Current, "_current.dat"}}) {
+      const std::string name = std::string(seed.name) + suffix;
+      const std::string bytes = test_support::readFile(fs::path(SCHEME_FUZZ_SEEDS) / name);
+      ASSERT_EQ(bytes.size(), 560u) << name;
+      SchemeEntry e = initialSchemeEntry();
+      SchemeTopology t = initialSchemeTopology();
+      decodeSchemeFile(bytes, form, e, t);
+      EXPECT_EQ(encodeSchemeFile(e, t, form), bytes) << name;
+      if (seed.mechanisms > 0) {
+        EXPECT_EQ(t.mechanismCount, seed.mechanisms) << name;
+      }
+    }
+}
+
+}  // namespace
