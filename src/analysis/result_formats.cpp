@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/analysis_records.h"
+#include "analysis/power_flow.h"
 #include "common/cp866.h"
 #include "common/numfmt.h"
 
@@ -136,6 +137,45 @@ Datum parkingElement(const StudyResults& s, int, int e) {
 Datum parkingSum(const StudyResults& s, int, int) { return realDatum(s.report.parking.bestSum); }
 Datum speedSquareSum(const StudyResults& s, int, int) { return realDatum(s.report.parking.totalSum); }
 
+// ---- the power flow (input power 1, analysis/power_flow.h) ---------------------------
+
+constexpr const char* NO_POWER = "no-power";  // the output stands or the ratio is undefined
+
+ModePowerFlow powerFlow(const StudyResults& s, int mode) {
+  return modePowerFlow(s.topology, s.results.modeEngaged[mode], s.results.modeRatio[mode]);
+}
+
+Datum memberPower(const StudyResults& s, int mode, int p, int member) {
+  const ModePowerFlow flow = powerFlow(s, mode);
+  if (!flow.transmits) return missing(NO_POWER);
+  return realDatum(flow.mechanisms[p].power[member]);
+}
+Datum powerOfI(const StudyResults& s, int mode, int p) { return memberPower(s, mode, p, 1); }
+Datum powerOfII(const StudyResults& s, int mode, int p) { return memberPower(s, mode, p, 2); }
+Datum powerOfIII(const StudyResults& s, int mode, int p) { return memberPower(s, mode, p, 3); }
+
+Datum meshingPower(const StudyResults& s, int mode, int j) {
+  const ModePowerFlow flow = powerFlow(s, mode);
+  if (!flow.transmits) return missing(NO_POWER);
+  return realDatum(flow.mechanisms[s.topology.planetaryMechanisms[j]].meshing);
+}
+
+Datum circulatingPower(const StudyResults& s, int mode, int) {
+  const ModePowerFlow flow = powerFlow(s, mode);
+  return flow.transmits ? realDatum(flow.circulating) : missing(NO_POWER);
+}
+
+// 1 when the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
+Datum powerCirculates(const StudyResults& s, int mode, int) {
+  const ModePowerFlow flow = powerFlow(s, mode);
+  return flow.transmits ? wholeDatum(flow.circulates ? 1 : 0) : missing(NO_POWER);
+}
+
+Datum efficiencyEstimate(const StudyResults& s, int mode, int) {
+  const ModePowerFlow flow = powerFlow(s, mode);
+  return flow.transmits ? realDatum(flow.estimatedEfficiency) : missing(NO_POWER);
+}
+
 // Everything that is written, in order.
 constexpr Field kFields[] = {
     {"mode", Scope::Mode, Members::One, modeNumber},
@@ -148,6 +188,13 @@ constexpr Field kFields[] = {
     {"mechanismTorques", Scope::Mode, Members::Mechanisms, mechanismTorque},
     {"supportTorques", Scope::Mode, Members::Engaged, supportTorque},
     {"planetSpeeds", Scope::Mode, Members::Planetary, planetSpeed},
+    {"memberPowersI", Scope::Mode, Members::Mechanisms, powerOfI},
+    {"memberPowersII", Scope::Mode, Members::Mechanisms, powerOfII},
+    {"memberPowersIII", Scope::Mode, Members::Mechanisms, powerOfIII},
+    {"meshingPowers", Scope::Mode, Members::Planetary, meshingPower},
+    {"circulatingPower", Scope::Mode, Members::One, circulatingPower},
+    {"circulates", Scope::Mode, Members::One, powerCirculates},
+    {"efficiencyEstimate", Scope::Mode, Members::One, efficiencyEstimate},
     {"recommendedParking", Scope::Study, Members::Engaged, parkingElement},
     {"parkingSpeedSquares", Scope::Study, Members::One, parkingSum},
     {"forwardSpeedSquares", Scope::Study, Members::One, speedSquareSum},

@@ -9,7 +9,9 @@
 // mechanism, per planetary mechanism or per engaged place. A number that the text
 // report prints as a special text (undefined ratio, " Stop X ", no planet speed, or a
 // value the analysis did not compute) is null in JSON with the reason beside it in
-// "<field>Reason", and an empty cell in CSV.
+// "<field>Reason", and an empty cell in CSV. The power flow of each mode
+// (analysis/power_flow.h) is written beside the analysis values; a mode that transmits
+// nothing has its power figures null with the reason "no-power".
 #pragma once
 
 #include <optional>

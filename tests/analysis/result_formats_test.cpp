@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/power_flow.h"
 #include "analysis/result_formats.h"
 #include "common/cp866.h"
 #include "platform/files.h"
@@ -161,6 +162,42 @@ TEST(ResultFormats, SpecialValuesByHand) {
   EXPECT_EQ(cells(lines[3])[column("ratio")], "-1");
 }
 
+TEST(ResultFormats, PowerFiguresAreThoseOfThePowerFlow) {
+  const Study studies[] = {studyOf(lepelletierSixSpeed(), "h b c C1 C2 C3"), specialStudy()};
+  for (const Study& s : studies) {
+    const Json doc = Json::parse(studyResultsJson(valuesOf(s)));
+    const SchemeTopology& t = s.scheme.topology;
+    int transmitting = 0;
+    for (int i = 1; i <= s.results.analysedModeCount; ++i) {
+      SCOPED_TRACE("mode " + std::to_string(i));
+      const Json& m = doc["modes"][static_cast<std::size_t>(i - 1)];
+      const ModePowerFlow f = modePowerFlow(t, s.results.modeEngaged[i], s.results.modeRatio[i]);
+      if (!f.transmits) {
+        for (const char* field : {"memberPowersI", "memberPowersII", "memberPowersIII", "meshingPowers",
+                                  "circulatingPower", "circulates", "efficiencyEstimate"}) {
+          EXPECT_TRUE(m[field].is_null()) << field;
+          EXPECT_EQ(m[std::string(field) + "Reason"], "no-power") << field;
+        }
+        continue;
+      }
+      ++transmitting;
+      const char* members[] = {"memberPowersI", "memberPowersII", "memberPowersIII"};
+      for (int p = 1; p <= t.mechanismCount; ++p)
+        for (int j = 1; j <= 3; ++j)
+          expectReal(m[members[j - 1]][std::string(1, mechanismName(t, p))], f.mechanisms[p].power[j],
+                     std::string(members[j - 1]) + " " + std::to_string(p));
+      for (int j = 1; j <= t.planetaryCount; ++j) {
+        const int p = t.planetaryMechanisms[j];
+        expectReal(m["meshingPowers"][std::string(1, mechanismName(t, p))], f.mechanisms[p].meshing, "meshing");
+      }
+      expectReal(m["circulatingPower"], f.circulating, "circulating");
+      EXPECT_EQ(m["circulates"], f.circulates ? 1 : 0);
+      expectReal(m["efficiencyEstimate"], f.estimatedEfficiency, "estimate");
+    }
+    EXPECT_GT(transmitting, 0);
+  }
+}
+
 TEST(ResultFormats, CsvHeaderAndRows) {
   const Study s = studyOf(simpsonThreeSpeed());
   const std::vector<std::string> lines = csvLines(studyResultsCsv(valuesOf(s)));
@@ -169,7 +206,10 @@ TEST(ResultFormats, CsvHeaderAndRows) {
             "mode,engaged.1,engaged.2,ratio,ratioStep,efficiency,formula,speeds.O,speeds.X,speeds.s,speeds.a,"
             "speeds.b,speeds.C1,speeds.C2,mechanismTorques.x,mechanismTorques.y,mechanismTorques.z,"
             "mechanismTorques.k,supportTorques.1,supportTorques.2,planetSpeeds.x,planetSpeeds.y,"
-            "recommendedParking.1,recommendedParking.2,parkingSpeedSquares,forwardSpeedSquares");
+            "memberPowersI.x,memberPowersI.y,memberPowersI.z,memberPowersI.k,memberPowersII.x,"
+            "memberPowersII.y,memberPowersII.z,memberPowersII.k,memberPowersIII.x,memberPowersIII.y,"
+            "memberPowersIII.z,memberPowersIII.k,meshingPowers.x,meshingPowers.y,circulatingPower,"
+            "circulates,efficiencyEstimate,recommendedParking.1,recommendedParking.2,parkingSpeedSquares,forwardSpeedSquares");
   for (const auto& line : lines) EXPECT_EQ(cells(line).size(), cells(lines[0]).size()) << line;
   // The first row is the first mode, its reals as they read back.
   const std::vector<std::string> first = cells(lines[1]);
