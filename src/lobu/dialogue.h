@@ -19,6 +19,7 @@ struct LobuState {
 
 // Exit statuses of a run.
 inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_BAD_ARGUMENTS = 2;  // of main(): lobu takes no argument but --help
 inline constexpr int EXIT_INPUT_ENDED = 3;
 inline constexpr int EXIT_RESULT_FILE_FAILED = 4;
 inline constexpr int EXIT_LINE_TOO_LONG = 5;

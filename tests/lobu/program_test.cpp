@@ -413,6 +413,20 @@ TEST(LobuProgram, EndOfInputEndsTheRun) {
   }
 }
 
+TEST(LobuProgram, HelpAndUnknownArguments) {
+  test_support::ScratchDirectory dir("lobu_args");
+  const std::string exe = std::string("'") + LOBU_EXE + "'";
+  const std::string out = (dir.path() / "out").string(), err = (dir.path() / "err").string();
+  int rc = std::system((exe + " --help > " + out + " 2> " + err + " < /dev/null").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 0);
+  EXPECT_EQ(slurp(out).rfind("usage: lobu", 0), 0u);
+  EXPECT_NE(slurp(out).find("exit status:"), std::string::npos);
+  rc = std::system((exe + " --bogus > " + out + " 2> " + err + " < /dev/null").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_EQ(slurp(err).rfind("lobu: unknown argument '--bogus'", 0), 0u);
+  EXPECT_EQ(slurp(out), "") << "no dialogue starts";
+}
+
 TEST(LobuProgram, PlainCLocaleStillSpeaksUtf8) {
   LobuRun r = runLobu("5\n", {}, "C");
   EXPECT_NE(r.out.find(" Контрольный пример считаем ? (1-да, 0-нет)\n"), std::string::npos);
