@@ -13,7 +13,7 @@ void enumerateBatchModes(const BatchStudy& study, ModeTable& table) {
   enumerateModes(table, study.topology, expression, study.list.count, study.list.elements);
 }
 
-int analyseBatchStudy(const char* command, const BatchStudy& study, BatchAnalysis& a) {
+int analyseBatchStudyKeepingReport(const char* command, const BatchStudy& study, BatchAnalysis& a) {
   enumerateBatchModes(study, a.table);
   a.sortedOrder = displayOrder(a.table);
   const int marked = markEveryVariant(a.table, a.sortedOrder, a.marks);
@@ -34,6 +34,11 @@ int analyseBatchStudy(const char* command, const BatchStudy& study, BatchAnalysi
     std::fprintf(stderr, "%s\n", std::string(analysisStopMessage(outcome)).c_str());
     return 4;
   }
-  releaseResultReport(a.xms, a.report);
   return 0;
+}
+
+int analyseBatchStudy(const char* command, const BatchStudy& study, BatchAnalysis& a) {
+  const int status = analyseBatchStudyKeepingReport(command, study, a);
+  if (status == 0) releaseResultReport(a.xms, a.report);
+  return status;
 }

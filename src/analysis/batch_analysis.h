@@ -21,7 +21,9 @@ struct BatchAnalysis {
 // The modes of study.list in study's table (the enumeration alone).
 void enumerateBatchModes(const BatchStudy& study, ModeTable& table);
 
-// Enumerates, marks and analyses; the report block is released again. Returns 0, or the
-// exit status with its message on standard error: 3 no mode or more than 25 modes,
-// 4 the analysis stopped.
+// Enumerates, marks and analyses, leaving the report in analysis.report for the caller to
+// read and release. Returns 0, or the exit status with its message on standard error:
+// 3 no mode or more than 25 modes, 4 the analysis stopped.
+int analyseBatchStudyKeepingReport(const char* command, const BatchStudy& study, BatchAnalysis& analysis);
+// The same, for the front ends that need the analysis alone: the report is released.
 int analyseBatchStudy(const char* command, const BatchStudy& study, BatchAnalysis& analysis);

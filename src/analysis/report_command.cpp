@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/batch_analysis.h"
 #include "analysis/batch_scheme.h"
 #include "analysis/mode_analysis.h"
 #include "analysis/mode_table.h"
@@ -123,39 +124,12 @@ int runReportCommand(const std::vector<std::string>& args) {
   BatchStudy study;
   if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0)
     return status;
-  const SchemeEntry& entry = study.entry;
+  BatchAnalysis analysis;
+  if (const int status = analyseBatchStudyKeepingReport(kCommand, study, analysis); status != 0) return status;
   const SchemeTopology& topology = study.topology;
-  const ElementList& list = study.list;
-
-  ModeTable table;
-  emptyModeTable(table);
-  RatioExpressionTable expression{};
-  enumerateModes(table, topology, expression, list.count, list.elements);
-
-  const SortedOrder sortedOrder = displayOrder(table);
-  ModeMarks marks{};
-  const int marked = markEveryVariant(table, sortedOrder, marks);
-  if (marked > MAX_ANALYSED_MODES) {
-    std::fprintf(stderr,
-                 "vesk --report: the elements give %d modes (%d ratios); at most %d can be "
-                 "analysed: list fewer elements with --elements\n",
-                 marked, table.ratioCount, MAX_ANALYSED_MODES);
-    return 3;
-  }
-
-  platform::ExtendedMemory xms = platform::ExtendedMemory::fromEnvironment();
-  AnalysisResults results;
-  ResultReportStore report;
-  const AnalysisInputs inputs{entry, topology, table, sortedOrder, marks};
-  const AnalysisOutcome outcome = analyseModes(inputs, xms, results, report);
-  if (outcome == AnalysisOutcome::NoMarkedModes) {
-    std::fprintf(stderr, "%s\n", cp866::toUtf8(noMarkedModesMessage()).c_str());
-    return 3;
-  }
-  if (outcome != AnalysisOutcome::Done) {
-    std::fprintf(stderr, "%s\n", std::string(analysisStopMessage(outcome)).c_str());
-    return 4;
-  }
+  platform::ExtendedMemory& xms = analysis.xms;
+  const AnalysisResults& results = analysis.results;
+  ResultReportStore& report = analysis.report;
 
   std::string printed, file;
   if (format == ResultFormat::Text) {
@@ -164,7 +138,7 @@ int runReportCommand(const std::vector<std::string>& args) {
       file += l + "\r\n";
     }
   } else {
-    const StudyResults values{entry, topology, results, report};
+    const StudyResults values{study.entry, topology, results, report};
     printed = file = format == ResultFormat::Json ? studyResultsJson(values) : studyResultsCsv(values);
   }
   if (power && format == ResultFormat::Text) {
