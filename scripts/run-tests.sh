@@ -26,7 +26,10 @@ cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DVESK_WERROR=ON >/dev
 cmake --build "$release" -j"$jobs"
 
 fuzz="$root/build/fuzz"
+# Every library is built with the fuzzer's coverage counters, so the run is led by what
+# the reader does, not only by the target's own lines.
 cmake -S "$root" -B "$fuzz" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_BENCH=OFF >/dev/null
 cmake --build "$fuzz" -j"$jobs" --target scheme_file_fuzz
 # New inputs go to a scratch corpus; the seeds in the source tree are only read.
