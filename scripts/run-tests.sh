@@ -2,7 +2,8 @@
 # Sets up and runs every check of the tree:
 #   1. a build with AddressSanitizer, UndefinedBehaviorSanitizer and warnings as errors,
 #      and every test on it (build/check);
-#   2. a Release build with warnings as errors, built only (build/release-werror);
+#   2. a Release build with warnings as errors of the programs and the benchmarks, built
+#      only (build/release-werror); the tests are compiled once, in step 1;
 #   3. the scheme-reader fuzz target built with clang (and the sanitizers) and run for
 #      a fixed short time from the seed scheme files of the tests (build/fuzz).
 # Exit status: 0 when all of it passes; the first failure ends the run with its status.
@@ -12,7 +13,8 @@ jobs=$(nproc)
 bash "$root/scripts/setup.sh"
 
 check="$root/build/check"
-cmake -S "$root" -B "$check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_WERROR=ON >/dev/null
+cmake -S "$root" -B "$check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_WERROR=ON \
+  -DVESK_BENCH=OFF >/dev/null
 cmake --build "$check" -j"$jobs"
 (
   export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -22,7 +24,7 @@ cmake --build "$check" -j"$jobs"
 )
 
 release="$root/build/release-werror"
-cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DVESK_WERROR=ON >/dev/null
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DVESK_WERROR=ON -DVESK_TESTS=OFF >/dev/null
 cmake --build "$release" -j"$jobs"
 
 fuzz="$root/build/fuzz"
