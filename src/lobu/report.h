@@ -15,9 +15,9 @@ using Lines = std::vector<std::string>;
 // The check table with its heading, from the two empty lines to the last row.
 Lines checkTable(const DesignData& d);
 
-// Report steps 1 to 7: name, row number and the input data.
+// The opening of the report: the name, the row number and the input data.
 Lines reportDataPart(const DesignData& d);
-// Report step 9: the title of the results.
+// The title of the results, after the pause that follows the input data on the screen.
 Lines reportResultsTitle();
 // The three header lines of the result table and their empty line.
 Lines reportTableHeader();
