@@ -12,15 +12,6 @@ using namespace study_test;
 
 namespace {
 
-struct Case {
-  const char* name;
-  Scheme (*make)();
-};
-
-const Case kRealSchemes[] = {
-    {"Simpson", simpsonThreeSpeed},   {"Ravigneaux", ravigneauxFourSpeed}, {"Lepelletier", lepelletierSixSpeed},
-    {"four sets", fourSetEightSpeed}, {"five dof", fiveDofChain},
-};
 
 bool ordinary(float ratio) { return ratio != 0.0f && !ratioUndefined(ratio); }
 
@@ -33,7 +24,7 @@ Scheme circulatingPair() {
 }  // namespace
 
 TEST(PowerFlow, EveryMechanismAndTheGearboxBalance) {
-  for (const Case& c : kRealSchemes) {
+  for (const NamedScheme& c : kRealSchemes) {
     SCOPED_TRACE(c.name);
     Study s;
     s.scheme = c.make();
@@ -108,7 +99,7 @@ TEST(PowerFlow, APlainPathIsNoCirculationAndAHeldOutputTransmitsNothing) {
 // single-precision evaluations of the ratio expression.
 TEST(PowerFlow, EfficiencyAgreesWithTheFirstOrderEstimate) {
   for (const float eta : {0.97f, 0.995f}) {
-    for (const Case& c : kRealSchemes) {
+    for (const NamedScheme& c : kRealSchemes) {
       SCOPED_TRACE(std::string(c.name) + " eta " + std::to_string(eta));
       Study s;
       s.scheme = c.make();

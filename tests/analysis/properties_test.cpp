@@ -16,10 +16,7 @@ using namespace study_test;
 
 namespace {
 
-struct Case {
-  const char* name;
-  Scheme (*make)();
-};
+using Case = NamedScheme;
 
 Scheme simpleSet() { return schemeOf({"OaX."}); }
 

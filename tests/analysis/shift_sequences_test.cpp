@@ -15,15 +15,6 @@ using namespace study_test;
 
 namespace {
 
-struct Case {
-  const char* name;
-  Scheme (*make)();
-};
-
-const Case kRealSchemes[] = {
-    {"Simpson", simpsonThreeSpeed},   {"Ravigneaux", ravigneauxFourSpeed}, {"Lepelletier", lepelletierSixSpeed},
-    {"four sets", fourSetEightSpeed}, {"five dof", fiveDofChain},
-};
 
 std::vector<std::string> labels(const SchemeTopology& t, const std::vector<ShiftGear>& gears) {
   std::vector<std::string> out;
@@ -163,7 +154,7 @@ TEST(ShiftSequences, NoForwardModeGivesNoSequence) {
 }
 
 TEST(ShiftSequences, EveryReportedChainShiftsOneElementAtATimeAndAgreesWithAnExhaustiveWalk) {
-  for (const Case& c : kRealSchemes) {
+  for (const NamedScheme& c : kRealSchemes) {
     SCOPED_TRACE(c.name);
     Study s;
     s.scheme = c.make();

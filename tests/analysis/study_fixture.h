@@ -29,6 +29,16 @@ Scheme lepelletierSixSpeed();   // simple set + Ravigneaux, 3 clutches, sun held
 Scheme fourSetEightSpeed();     // 4 sets, 3 clutches, 11 elements: dof 4
 Scheme fiveDofChain();          // 3 sets, 2 clutches: dof 5
 
+// The real gear sets above by name, for the tests that hold a property over all of them.
+struct NamedScheme {
+  const char* name;
+  Scheme (*make)();
+};
+inline constexpr NamedScheme kRealSchemes[] = {
+    {"Simpson", simpsonThreeSpeed},   {"Ravigneaux", ravigneauxFourSpeed}, {"Lepelletier", lepelletierSixSpeed},
+    {"four sets", fourSetEightSpeed}, {"five dof", fiveDofChain},
+};
+
 // The study of a scheme as the batch front end runs it: enumeration over `letters`
 // (default: all but O and X), every variant marked in display order, analysis.
 struct Study {
