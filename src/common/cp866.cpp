@@ -30,28 +30,34 @@ std::string toUtf8(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> fromUtf8(std::string_view text) {
-  std::string out;
+namespace {
+
+// Every character of `text` in code page 866, `replacement` for those it lacks; false
+// when there was any such.
+bool convertFromUtf8(std::string_view text, char replacement, std::string& out) {
   out.reserve(text.size());
+  bool exact = true;
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t cp = detail::decodeUtf8(text, i);
     int b = cp == 0xFFFFFFFFu ? -1 : detail::byteOf(cp);
-    if (b < 0) return std::nullopt;
-    out += static_cast<char>(static_cast<unsigned char>(b));
+    exact = exact && b >= 0;
+    out += b < 0 ? replacement : static_cast<char>(static_cast<unsigned char>(b));
   }
+  return exact;
+}
+
+}  // namespace
+
+std::optional<std::string> fromUtf8(std::string_view text) {
+  std::string out;
+  if (!convertFromUtf8(text, '?', out)) return std::nullopt;
   return out;
 }
 
 std::string fromUtf8Lossy(std::string_view text, char replacement) {
   std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp = detail::decodeUtf8(text, i);
-    int b = cp == 0xFFFFFFFFu ? -1 : detail::byteOf(cp);
-    out += b < 0 ? replacement : static_cast<char>(static_cast<unsigned char>(b));
-  }
+  convertFromUtf8(text, replacement, out);
   return out;
 }
 
