@@ -20,8 +20,9 @@ scheme: files screen platform common
 analysis: scheme screen platform common
 planarity: analysis scheme screen platform common
 synthesis: analysis scheme screen platform common
+topology: planarity analysis scheme platform common
 modes: planarity analysis scheme files screen platform common
-shell: modes synthesis planarity analysis scheme files screen platform common
+shell: modes synthesis topology planarity analysis scheme files screen platform common
 lobu: common
 '
 

@@ -87,6 +87,7 @@ struct StageCounts {
   std::int64_t placed = 0;            // with O and X placed
   std::int64_t choicesInSpace = 0;    // shift-element choices a plain scan would try
   // Rules on the structure, before any shift element is chosen.
+  std::int64_t sameLinks = 0;         // two sets on the same three links: no scheme
   std::int64_t noDirectDrive = 0;     // no set of elements makes a direct drive
   std::int64_t noReverse = 0;         // no mode can turn the output backwards
   std::int64_t gearUnreachable = 0;   // some gear lies outside every mode's range
@@ -122,6 +123,7 @@ bool rankLess(const Candidate& a, const Candidate& b);
 ChunkResult merge(const std::vector<ChunkResult>& results);
 
 class StructureList;  // structures.h
+struct StructureCounts;
 
 class SearchSpace {
  public:
@@ -132,6 +134,8 @@ class SearchSpace {
 
   const Target& target() const { return target_; }
   int chunkCount() const;
+  // Structures enumerated and with O and X placed, over the whole space.
+  const StructureCounts& structureCounts() const;
   // Searches chunk i (0 <= i < chunkCount()). Stops early, leaving the result partial,
   // when *stop becomes true. Safe to call from several threads at once.
   ChunkResult searchChunk(int i, const std::atomic<bool>* stop = nullptr) const;
