@@ -10,9 +10,9 @@ namespace {
 
 // Boxes narrower than this share of the k range get a fit from their centre; boxes
 // that survive down to the last share leave the assignment undecided.
-constexpr double kFitShare = 1.0 / 4;
-constexpr double kLastShare = 1.0 / 128;
-constexpr int kNodeLimit = 4000;
+constexpr double kFitShare = 1.0 / 32;
+constexpr double kLastShare = 1.0 / 1024;
+constexpr int kNodeLimit = 400;
 
 bool bandHolds(const ModeRatio& m, int n, const Box& box, double target, double tol) {
   const double lo = target > 0 ? target * (1 - tol) : target * (1 + tol);
@@ -82,7 +82,7 @@ struct Search {
   FitOutcome best;
   int nodes = 0;
   bool undecided = false;
-  bool survived = false;
+  bool fitted = false;
 
   explicit Search(const FitProblem& problem) : p(problem), residuals(problem) {
     best.maxError = std::numeric_limits<double>::infinity();
@@ -95,8 +95,9 @@ struct Search {
       const double start = (box.lo[j] + box.hi[j]) / 2;
       u[j] = std::asin(std::clamp((start - mid) / half, -1.0, 1.0));
     }
+    fitted = true;
     Eigen::LevenbergMarquardt<Residuals> lm(residuals);
-    lm.setMaxfev(200);
+    lm.setMaxfev(60);
     lm.minimize(u);
     std::vector<double> k(p.sets);
     residuals.toK(u, k.data());
@@ -115,7 +116,6 @@ struct Search {
     for (std::size_t g = 0; g < p.gears.size(); ++g)
       if (!bandHolds(*p.gears[g], p.sets, box, p.targets[g], p.tolerance))
         return false;
-    survived = true;
     int widest = 0;
     double width = 0, range = 0;
     for (int j = 0; j < p.sets; ++j) {
@@ -162,19 +162,17 @@ double maxRelativeError(const FitProblem& p, const double* k) {
   return worst;
 }
 
-FitOutcome fitAssignment(const FitProblem& problem) {
+FitOutcome fitAssignment(const FitProblem& problem, const std::vector<Box>& boxes) {
   Search search(problem);
   double range = 0;
   for (int j = 0; j < problem.sets; ++j) range = std::max(range, problem.box.hi[j] - problem.box.lo[j]);
-  const bool found = search.explore(problem.box, kFitShare * range);
+  bool found = false;
+  for (const Box& box : boxes)
+    if ((found = search.explore(box, kFitShare * range))) break;
   FitOutcome outcome = search.best;
-  if (found) {
-    outcome.verdict = FitVerdict::Found;
-  } else if (!search.survived) {
-    outcome.verdict = FitVerdict::Rejected;
-  } else {
-    outcome.verdict = search.undecided ? FitVerdict::Undecided : FitVerdict::Missed;
-  }
+  outcome.fitted = search.fitted;
+  if (found) outcome.verdict = FitVerdict::Found;
+  else outcome.verdict = search.undecided ? FitVerdict::Undecided : FitVerdict::Rejected;
   return outcome;
 }
 

@@ -18,17 +18,22 @@ struct FitProblem {
   Box box;
 };
 
-enum class FitVerdict { Rejected, Found, Missed, Undecided };
+// Rejected: every box was dropped, so no k in the box gives every gear within
+// tolerance. Undecided: boxes were left at the smallest size (or the node limit) with
+// no fit within tolerance found in them.
+enum class FitVerdict { Rejected, Found, Undecided };
 
 struct FitOutcome {
   FitVerdict verdict = FitVerdict::Rejected;
   std::vector<double> k;  // with Found: the fit (the best one found otherwise)
   double maxError = 0;
+  bool fitted = false;  // a Levenberg-Marquardt fit was run
 };
 
 // The largest relative ratio error of the gears at k (infinite at a pole).
 double maxRelativeError(const FitProblem& problem, const double* k);
 
-FitOutcome fitAssignment(const FitProblem& problem);
+// The search starts from `boxes` (parts of problem.box that no gear excludes).
+FitOutcome fitAssignment(const FitProblem& problem, const std::vector<Box>& boxes);
 
 }  // namespace topology

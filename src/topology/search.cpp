@@ -45,7 +45,7 @@ StageCounts& StageCounts::operator+=(const StageCounts& o) {
   sameLinks += o.sameLinks, noDirectDrive += o.noDirectDrive, noReverse += o.noReverse;
   gearUnreachable += o.gearUnreachable, structuresKept += o.structuresKept;
   topologies += o.topologies, assignments += o.assignments, boxRejected += o.boxRejected;
-  fitted += o.fitted, withinTolerance += o.withinTolerance, undecided += o.undecided;
+  cellCuts += o.cellCuts, fitted += o.fitted, withinTolerance += o.withinTolerance, undecided += o.undecided;
   candidates += o.candidates;
   return *this;
 }
@@ -103,7 +103,8 @@ class StructureSearch {
 
  private:
   bool buildModes();
-  void walk(int gear, std::uint64_t unionMask, std::vector<int>& assignment);
+  void walk(int gear, std::uint64_t unionMask, std::uint64_t boxes, std::vector<int>& assignment);
+  std::uint64_t boxMask(int gear, int mode);
   bool acceptUnion(std::uint64_t mask) const;
   bool canonical(std::uint64_t mask) const;
   int modeOf(const int* sorted) const { return static_cast<int>(ranker_.rank(sorted, t_.engaged)); }
@@ -120,13 +121,36 @@ class StructureSearch {
   std::vector<std::vector<char>> fits_;       // [gear][mode]
   std::vector<std::vector<int>> fitList_;     // [gear] modes in rank order
   std::vector<std::vector<int>> elementImage_;  // [automorphism][element]
-  std::map<std::uint64_t, std::vector<std::vector<int>>> topologies_;
+  // The k box cut into a grid shared by all gears: which cells can hold gear g in mode
+  // m (computed when first asked; bit 63 set while unknown).
+  std::vector<Box> cells_;
+  std::vector<std::unordered_map<int, std::uint64_t>> cellMasks_;
+  struct Assignment {
+    std::vector<int> modes;
+    std::uint64_t cells;
+  };
+  std::map<std::uint64_t, std::vector<Assignment>> topologies_;
 };
+
+// Cells per k: the grid has at most 64 cells.
+int cellsPerSet(int sets) { return sets <= 2 ? 8 : sets == 3 ? 4 : 2; }
 
 bool StructureSearch::buildModes() {
   const int e = t_.engaged, n = t_.planetarySets;
   const int elements = static_cast<int>(kin_.elements().size());
   for (int j = 0; j < n; ++j) box_.lo[j] = t_.kMin, box_.hi[j] = t_.kMax;
+  const int per = cellsPerSet(n);
+  int cellCount = 1;
+  for (int j = 0; j < n; ++j) cellCount *= per;
+  const double step = (t_.kMax - t_.kMin) / per;
+  for (int cell = 0; cell < cellCount; ++cell) {
+    Box b;
+    for (int j = 0, rest = cell; j < n; ++j, rest /= per) {
+      b.lo[j] = t_.kMin + step * (rest % per);
+      b.hi[j] = (rest % per == per - 1) ? t_.kMax : b.lo[j] + step;
+    }
+    cells_.push_back(b);
+  }
   modes_.resize(binomial(elements, e));
   std::array<int, 4> c{};
   auto visit = [&](auto&& self, int depth, int from) -> void {
@@ -145,6 +169,7 @@ bool StructureSearch::buildModes() {
   targets_.insert(targets_.end(), t_.reverse.begin(), t_.reverse.end());
   const int gears = static_cast<int>(targets_.size());
   fits_.assign(gears, std::vector<char>(modes_.size(), 0));
+  cellMasks_.assign(gears, {});
   fitList_.assign(gears, {});
   bool anyDirect = false, anyReverse = t_.reverse.empty(), everyGear = true;
   for (int g = 0; g < gears; ++g) {
@@ -202,13 +227,23 @@ bool StructureSearch::canonical(std::uint64_t mask) const {
   return true;
 }
 
-void StructureSearch::walk(int gear, std::uint64_t unionMask, std::vector<int>& assignment) {
+std::uint64_t StructureSearch::boxMask(int gear, int mode) {
+  auto [place, inserted] = cellMasks_[gear].try_emplace(mode, 0);
+  if (!inserted) return place->second;
+  const ModeRatio& m = modes_[mode].ratio;
+  if (m.direct) return place->second = ~std::uint64_t{0} >> (64 - cells_.size());
+  for (std::size_t c = 0; c < cells_.size(); ++c)
+    if (inBand(m, t_.planetarySets, cells_[c], targets_[gear], t_.tolerance)) place->second |= std::uint64_t{1} << c;
+  return place->second;
+}
+
+void StructureSearch::walk(int gear, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment) {
   const int e = t_.engaged, limit = t_.shiftElements;
   const int forward = static_cast<int>(t_.forward.size());
   const int gears = static_cast<int>(targets_.size());
   if (gear == gears) {
     if (std::popcount(unionMask) == limit && acceptUnion(unionMask) && canonical(unionMask))
-      topologies_[unionMask].push_back(assignment);
+      topologies_[unionMask].push_back({assignment, cells});
     return;
   }
   auto tryMode = [&](int m) {
@@ -217,8 +252,11 @@ void StructureSearch::walk(int gear, std::uint64_t unionMask, std::vector<int>& 
       if (assignment[i] == m) return;
     const std::uint64_t grown = unionMask | modes_[m].mask;
     if (std::popcount(grown) > limit) return;
+    // The bound shared by the gears so far: some cell must hold them all.
+    const std::uint64_t still = cells & boxMask(gear, m);
+    if (!still) return void(++counts_.cellCuts);
     assignment[gear] = m;
-    walk(gear + 1, grown, assignment);
+    walk(gear + 1, grown, still, assignment);
   };
   if (gear > 0 && gear < forward && t_.singleSwap) {
     // One element out, one in.
@@ -268,7 +306,7 @@ void StructureSearch::run(std::vector<Candidate>& out) {
     elementImage_.push_back(std::move(image));
   }
   std::vector<int> assignment(targets_.size(), -1);
-  walk(0, 0, assignment);
+  walk(0, 0, ~std::uint64_t{0} >> (64 - cells_.size()), assignment);
 
   FitProblem problem;
   problem.sets = t_.planetarySets;
@@ -280,18 +318,18 @@ void StructureSearch::run(std::vector<Candidate>& out) {
     FitOutcome best;
     best.maxError = INFINITY;
     const std::vector<int>* bestAssignment = nullptr;
-    for (const auto& a : assignments) {
+    for (const Assignment& a : assignments) {
       ++counts_.assignments;
       problem.gears.clear();
-      for (int m : a) problem.gears.push_back(&modes_[m].ratio);
-      FitOutcome fit = fitAssignment(problem);
-      if (fit.verdict == FitVerdict::Rejected) {
-        ++counts_.boxRejected;
-        continue;
-      }
-      ++counts_.fitted;
-      if (fit.verdict == FitVerdict::Undecided) ++counts_.undecided;
-      if (fit.verdict == FitVerdict::Found && fit.maxError < best.maxError) best = fit, bestAssignment = &a;
+      for (int m : a.modes) problem.gears.push_back(&modes_[m].ratio);
+      std::vector<Box> start;
+      for (std::size_t c = 0; c < cells_.size(); ++c)
+        if (a.cells >> c & 1) start.push_back(cells_[c]);
+      FitOutcome fit = fitAssignment(problem, start);
+      counts_.fitted += fit.fitted;
+      counts_.boxRejected += fit.verdict == FitVerdict::Rejected;
+      counts_.undecided += fit.verdict == FitVerdict::Undecided;
+      if (fit.verdict == FitVerdict::Found && fit.maxError < best.maxError) best = fit, bestAssignment = &a.modes;
     }
     if (!bestAssignment) continue;
     ++counts_.withinTolerance;

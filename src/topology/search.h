@@ -95,10 +95,11 @@ struct StageCounts {
   // Topologies (structure and shift elements) built gear by gear: every gear a proper
   // mode whose range over the k box holds its target, distinct modes, single swaps,
   // every element used.
+  std::int64_t cellCuts = 0;          // partial assignments no cell of the k grid holds
   std::int64_t topologies = 0;
   std::int64_t assignments = 0;       // gear-to-mode assignments to fit
-  std::int64_t boxRejected = 0;       // assignments the bound on the k box removed
-  std::int64_t fitted = 0;            // assignments the fit was run on
+  std::int64_t boxRejected = 0;       // assignments the bound on the k box proved empty
+  std::int64_t fitted = 0;            // assignments a fit was run on
   std::int64_t withinTolerance = 0;   // topologies with a fit within tolerance
   std::int64_t undecided = 0;         // assignments left undecided at the box limit
   std::int64_t candidates = 0;        // ranked entries after grouping equivalents
