@@ -22,7 +22,8 @@ planarity: analysis scheme screen platform common
 synthesis: analysis scheme screen platform common
 topology: planarity analysis scheme platform common
 modes: planarity analysis scheme files screen platform common
-shell: modes synthesis topology planarity analysis scheme files screen platform common
+batch: topology planarity analysis scheme platform common
+shell: batch modes synthesis topology planarity analysis scheme files screen platform common
 lobu: common
 '
 

@@ -8,6 +8,7 @@
 
 #include "analysis/insight_commands.h"
 #include "analysis/report_command.h"
+#include "batch/synthesize_command.h"
 #include "planarity/planarity_command.h"
 #include "platform/platform.h"
 #include "scheme/convert_command.h"
@@ -33,6 +34,8 @@ constexpr BatchCommand kBatchCommands[] = {
     {"--planarity", "SCHEME [--elements LETTERS]", "the planarity verdict of a scheme file",
      runPlanarityCommand},
     {"--convert", "IN OUT", "a scheme file from binary to JSON or back", runConvertCommand},
+    {"--synthesize", "TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json] [--progress]",
+     "the ranked schemes that realise a ratio table", batch::runSynthesizeCommand},
     {"--block", "I1 II1 C1 K1 I2 II2 C2 K2", "the four mechanisms of a two-DOF block", runBlockCommand},
     {"--extra-ratios", "R1,R2,...,Rn --clutch-link J", "the additional ratios of a 2-DOF gearbox",
      runExtraRatiosCommand},

@@ -170,6 +170,13 @@ FitOutcome fitAssignment(const FitProblem& problem, const std::vector<Box>& boxe
   for (const Box& box : boxes)
     if ((found = search.explore(box, kFitShare * range))) break;
   FitOutcome outcome = search.best;
+  if (found) {
+    // The first k within tolerance is kept only until the least squares from it do better.
+    Box point;
+    for (int j = 0; j < problem.sets; ++j) point.lo[j] = point.hi[j] = search.best.k[j];
+    search.fitFrom(point);
+    outcome = search.best;
+  }
   outcome.fitted = search.fitted;
   if (found) outcome.verdict = FitVerdict::Found;
   else outcome.verdict = search.undecided ? FitVerdict::Undecided : FitVerdict::Rejected;
