@@ -141,12 +141,14 @@ std::string textTable(const topology::Target& t, const topology::RunResult& run,
     const Candidate& cand = run.result.candidates[i];
     const topology::Metrics& m = cand.metrics;
     out += "\n" + std::to_string(i + 1) + ". " + cand.structure + "\n   k";
+    // gear, target, ratio, engaged elements; then the variants, "= structure"
     for (double k : cand.k) out += number(" %.3f", k);
     out += "  error " + number("%.5f", m.maxError) + "  coaxial " +
            (m.planar == 1 ? "yes" : m.planar == 0 ? "no" : "?") + "  efficiency " + number("%.3f", m.minEfficiency) +
            "  elements " + elementsText(cand) + "\n";
     for (std::size_t g = 0; g < cand.gears.size(); ++g)
-      out += "   " + gearName(t, g) + number("\t%8.4f", cand.gears[g].target) + number(" %8.4f", cand.gears[g].ratio) +
+      out += "   " + (gearName(t, g) + "   ").substr(0, 3) + number(" %8.4f", cand.gears[g].target) +
+             number(" %8.4f", cand.gears[g].ratio) +
              "  " + engagedText(cand, cand.gears[g]) + "\n";
     for (const Candidate& v : cand.variants) out += "   = " + v.structure + "\n";
   }
