@@ -14,14 +14,19 @@ src=${1:-$(dirname "$0")/../src}
 allowed='
 common:
 platform: common
+scheme: platform common
+analysis: scheme platform common
+planarity: analysis scheme platform common
+synthesis: platform common
+topology: analysis scheme planarity platform common
+formats: scheme platform common
 screen: platform common
-files: screen platform common
-scheme: files screen platform common
-analysis: scheme screen platform common
-planarity: analysis scheme screen platform common
-synthesis: analysis scheme screen platform common
-modes: planarity analysis scheme files screen platform common
-shell: modes synthesis planarity analysis scheme files screen platform common
+dialogs: screen platform common
+entry: dialogs scheme screen platform common
+study: entry planarity analysis scheme dialogs screen platform common
+service: synthesis screen platform common
+batch: formats topology synthesis planarity analysis scheme screen platform common
+shell: batch study service entry dialogs topology synthesis planarity analysis scheme formats screen platform common
 lobu: common
 '
 

@@ -3,10 +3,10 @@
 // checked scheme on to the study menu.
 #include "shell/menu_screens.h"
 
-#include "modes/study_menu.h"
-#include "scheme/scheme_screen.h"
-#include "synthesis/block_screen.h"
-#include "synthesis/ratio_screen.h"
+#include "study/study_menu.h"
+#include "entry/scheme_screen.h"
+#include "service/block_screen.h"
+#include "service/ratio_screen.h"
 
 namespace {
 
