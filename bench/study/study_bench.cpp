@@ -9,6 +9,8 @@
 #include "study/result_viewer.h"
 #include "platform/platform.h"
 
+using namespace study;
+
 namespace {
 
 constexpr int LINES = 300;

@@ -6,6 +6,8 @@
 #include "analysis/mode_table.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 struct BatchStudy {
   SchemeEntry entry;
   SchemeTopology topology;

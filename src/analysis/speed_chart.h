@@ -10,6 +10,8 @@
 #include "analysis/mode_analysis.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 struct ChartSeries {
   std::string label;           // legend text: link letter, "C" and the clutch letter, or the mechanism name
   std::vector<double> values;  // one per mode

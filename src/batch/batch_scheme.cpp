@@ -10,6 +10,10 @@
 #include "scheme/scheme_files.h"
 #include "formats/scheme_json.h"
 
+using namespace formats;
+
+using namespace scheme;
+
 namespace batch {
 
 namespace {

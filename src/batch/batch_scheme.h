@@ -44,7 +44,7 @@ inline constexpr std::size_t MAX_SCHEME_INPUT_BYTES = 64 * 1024;
 
 // Reads, checks and hands over the scheme file at `path` into entry and topology (both
 // start from their initial values).
-BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeTopology& topology);
+BatchScheme loadBatchScheme(const std::string& path, scheme::SchemeEntry& entry, scheme::SchemeTopology& topology);
 
 // ---- the command-line half that both batch front ends share ----------------------------
 

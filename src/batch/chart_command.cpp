@@ -23,6 +23,8 @@
 #include "batch/standard_output.h"
 #include "platform/files.h"
 
+using namespace scheme;
+
 namespace batch {
 
 namespace {

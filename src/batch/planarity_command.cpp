@@ -12,6 +12,10 @@
 #include "batch/standard_output.h"
 #include "platform/platform.h"
 
+using namespace scheme;
+
+using namespace planarity;
+
 namespace batch {
 
 namespace {

@@ -28,6 +28,8 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
+using namespace scheme;
+
 namespace batch {
 
 namespace {

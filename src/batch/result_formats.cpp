@@ -12,6 +12,8 @@
 #include "common/cp866.h"
 #include "common/numfmt.h"
 
+using namespace scheme;
+
 namespace batch {
 
 namespace {

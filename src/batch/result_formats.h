@@ -31,8 +31,8 @@ std::optional<ResultFormat> resultFormatNamed(std::string_view name);
 
 // A study just analysed, with its report built (the report holds the records).
 struct StudyResults {
-  const SchemeEntry& entry;
-  const SchemeTopology& topology;
+  const scheme::SchemeEntry& entry;
+  const scheme::SchemeTopology& topology;
   const AnalysisResults& results;
   const ResultReportStore& report;
 };

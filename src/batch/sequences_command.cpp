@@ -18,6 +18,8 @@
 #include "analysis/shift_sequences.h"
 #include "batch/standard_output.h"
 
+using namespace scheme;
+
 namespace batch {
 
 namespace {

@@ -6,6 +6,10 @@
 #include "screen/draw.h"
 #include "screen/input.h"
 
+using namespace scheme;
+
+namespace entry {
+
 namespace {
 
 constexpr int SAVE_COLUMN = 30;  // x = 240
@@ -64,3 +68,5 @@ std::int16_t checkScheme(platform::Platform& p, SchemeEntry& entry, SchemeTopolo
   }
   return SCHEME_OK;
 }
+
+}  // namespace entry

@@ -11,6 +11,10 @@
 #include "screen/draw.h"
 #include "screen/input.h"
 
+namespace entry {
+
+using namespace scheme;
+
 namespace {
 
 using platform::Platform;
@@ -206,3 +210,5 @@ void editSchemeGrid(Platform& p, SchemeEntry& entry, GridCursor& cursor) {
   screen::mouseSetXRange(p, 0, platform::SCREEN_WIDTH - 1);
   screen::mouseSetYRange(p, 0, platform::SCREEN_HEIGHT - 1);
 }
+
+}  // namespace entry

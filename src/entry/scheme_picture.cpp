@@ -9,6 +9,10 @@
 #include "common/cp866.h"
 #include "screen/draw.h"
 
+namespace entry {
+
+using namespace scheme;
+
 using namespace cp866::literals;
 
 namespace scheme_picture {
@@ -151,3 +155,5 @@ void drawHelpLine(Platform& p, int band) {
 }
 
 }  // namespace scheme_picture
+
+}  // namespace entry

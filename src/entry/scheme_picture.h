@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "scheme/scheme_model.h"
 
+namespace entry {
+
 namespace scheme_picture {
 
 enum Band : int {
@@ -27,7 +29,7 @@ enum Band : int {
 constexpr int slotColumn(int s) { return 5 * s + 35; }
 // Whether the slot's grid cells make a planetary mechanism (an I link, no clutch letter):
 // only these show k (or Z1 and Z2) and the efficiency.
-bool holdsPlanetary(const SchemeEntry& entry, int s);
+bool holdsPlanetary(const scheme::SchemeEntry& entry, int s);
 // The slot under pointer x (1..8), 0 outside the grid.
 int slotAt(int x);
 // The band under pointer y, NO_BAND between the bands.
@@ -47,18 +49,18 @@ inline constexpr int PARAMETER_ROW = 26, EFFICIENCY_ROW = 33, NAME_ROW = 28;  //
 
 // The window, the grid panel, the heading, the title, the captions and the labels of
 // the grid editor's three soft buttons.
-void drawSchemeWindow(platform::Platform& p, const SchemeEntry& entry);
-void drawTitle(platform::Platform& p, const SchemeEntry& entry);
+void drawSchemeWindow(platform::Platform& p, const scheme::SchemeEntry& entry);
+void drawTitle(platform::Platform& p, const scheme::SchemeEntry& entry);
 // The band-5 caption ("Пара-" "метр", or "Z1  Z2" "<  ><  >") and the entry-mode label.
-void drawParameterCaption(platform::Platform& p, const SchemeEntry& entry);
+void drawParameterCaption(platform::Platform& p, const scheme::SchemeEntry& entry);
 
 // Every cell of the slot: letters, clutch name, mechanism name, and k (or the tooth
 // numbers) and efficiency when the slot holds a planetary mechanism (an I link).
-void drawSlot(platform::Platform& p, const SchemeEntry& entry, int s);
-void drawAllSlots(platform::Platform& p, const SchemeEntry& entry);
+void drawSlot(platform::Platform& p, const scheme::SchemeEntry& entry, int s);
+void drawAllSlots(platform::Platform& p, const scheme::SchemeEntry& entry);
 // The slot's k (or Z1 and Z2) and efficiency, or blanks when `shown` is false.
-void drawParameter(platform::Platform& p, const SchemeEntry& entry, int s, bool shown);
-void drawEfficiency(platform::Platform& p, const SchemeEntry& entry, int s, bool shown);
+void drawParameter(platform::Platform& p, const scheme::SchemeEntry& entry, int s, bool shown);
+void drawEfficiency(platform::Platform& p, const scheme::SchemeEntry& entry, int s, bool shown);
 // The four letter rows blank on the screen (the records are not touched).
 void blankLetterRows(platform::Platform& p);
 
@@ -66,3 +68,5 @@ void blankLetterRows(platform::Platform& p);
 void drawHelpLine(platform::Platform& p, int band);
 
 }  // namespace scheme_picture
+
+}  // namespace entry

@@ -15,6 +15,10 @@
 #include "screen/input.h"
 #include "screen/resources.h"
 
+namespace entry {
+
+using namespace scheme;
+
 using namespace cp866::literals;
 
 namespace {
@@ -147,3 +151,5 @@ void editTitle(Platform& p, SchemeEntry& entry) {
   pic::drawTitle(p, entry);
   screen::mouseShow(p);
 }
+
+}  // namespace entry

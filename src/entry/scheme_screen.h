@@ -14,14 +14,16 @@
 #include "platform/platform.h"
 #include "scheme/scheme_model.h"
 
+namespace entry {
+
 // The study menu, run on the handed-over scheme. Its status: -1 brings the user back to
 // the scheme menu; anything else leaves the scheme screen for the main menu.
 using StudyMenu = std::function<int()>;
 
 // What the scheme screen works on, all of it kept by the shell.
 struct SchemeScreenContext {
-  SchemeEntry& entry;
-  SchemeTopology& topology;
+  scheme::SchemeEntry& entry;
+  scheme::SchemeTopology& topology;
   std::string workingDirectory;  // DATA is under it; ends in '/'
   std::string resourceFile;      // the help pages
   dialogs::DialogButtons buttons;  // the 3 x 24 faces of the scheme menu
@@ -40,7 +42,9 @@ struct GridCursor {
 };
 
 // The grid editor, from the scheme menu: cells edited by clicks until "Exit".
-void editSchemeGrid(platform::Platform& p, SchemeEntry& entry, GridCursor& cursor);
+void editSchemeGrid(platform::Platform& p, scheme::SchemeEntry& entry, GridCursor& cursor);
 
 // The title window: the 56-character title edited, then redrawn in the scheme heading.
-void editTitle(platform::Platform& p, SchemeEntry& entry);
+void editTitle(platform::Platform& p, scheme::SchemeEntry& entry);
+
+}  // namespace entry

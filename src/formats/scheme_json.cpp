@@ -20,6 +20,10 @@
 #include "scheme/scheme_model.h"
 #include "common/cp866.h"
 
+namespace formats {
+
+using namespace scheme;
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -404,3 +408,5 @@ std::optional<std::string> readSchemeFileAnyForm(const std::string& path, std::s
   }
   return read.bytes;
 }
+
+}  // namespace formats

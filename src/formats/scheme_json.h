@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+namespace formats {
+
 // The most a JSON scheme file may hold; a larger file is refused unread.
 inline constexpr std::size_t MAX_SCHEME_JSON_BYTES = 64 * 1024;
 
@@ -54,3 +56,5 @@ std::optional<std::string> schemeFileFromJson(std::string_view text, std::string
 // `error` (naming the file) when it cannot be read, is not a scheme file of 560 bytes
 // or is not a JSON scheme.
 std::optional<std::string> readSchemeFileAnyForm(const std::string& path, std::string& error);
+
+}  // namespace formats

@@ -13,6 +13,8 @@
 
 #include "platform/file_names.h"
 
+namespace scheme {
+
 namespace {
 
 using Record = std::array<unsigned char, SCHEME_RECORD_BYTES>;
@@ -300,3 +302,5 @@ ResultOpen coverResultFile(const std::string& workingDirectory, std::string_view
   file.close();
   return openResult(workingDirectory, name12, file.file_, true);
 }
+
+}  // namespace scheme

@@ -19,7 +19,9 @@
 
 using namespace cp866::literals;
 
-namespace synthesis {
+using namespace synthesis;
+
+namespace service {
 
 namespace {
 
@@ -261,4 +263,4 @@ void runTwoDofBlock(platform::Platform& p, TwoDofBlockSet& set, const std::strin
   BlockTool(p, set, resourceFile).run();
 }
 
-}  // namespace synthesis
+}  // namespace service

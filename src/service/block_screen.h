@@ -8,10 +8,10 @@
 #include "platform/platform.h"
 #include "synthesis/two_dof_block.h"
 
-namespace synthesis {
+namespace service {
 
 // The whole tool, until "Выход"; `set` keeps what it accepted for the next use.
 // `resourceFile` holds the commentary pages.
-void runTwoDofBlock(platform::Platform& p, TwoDofBlockSet& set, const std::string& resourceFile);
+void runTwoDofBlock(platform::Platform& p, synthesis::TwoDofBlockSet& set, const std::string& resourceFile);
 
-}  // namespace synthesis
+}  // namespace service

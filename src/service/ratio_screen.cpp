@@ -17,7 +17,9 @@
 
 using namespace cp866::literals;
 
-namespace synthesis {
+using namespace synthesis;
+
+namespace service {
 
 namespace {
 
@@ -311,4 +313,4 @@ void runAdditionalRatios(platform::Platform& p, AdditionalRatioInput& input, Men
   RatioTool(p, input, faces, resourceFile).run();
 }
 
-}  // namespace synthesis
+}  // namespace service

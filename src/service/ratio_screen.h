@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "synthesis/additional_ratios.h"
 
-namespace synthesis {
+namespace service {
 
 // The buttons of the menu: the released and pressed faces, 3 bytes by 24 rows each,
 // stored plane by plane.
@@ -19,11 +19,11 @@ struct MenuFaces {
 };
 
 // The whole tool, until "Выход"; `input` keeps what was accepted for the next use.
-void runAdditionalRatios(platform::Platform& p, AdditionalRatioInput& input, MenuFaces faces,
+void runAdditionalRatios(platform::Platform& p, synthesis::AdditionalRatioInput& input, MenuFaces faces,
                          const std::string& resourceFile);
 
 // Redraws the values of the input-data panel.
-void showAdditionalRatioInput(platform::Platform& p, std::int16_t n, const OneBased<float, MAX_MODES>& ratios,
+void showAdditionalRatioInput(platform::Platform& p, std::int16_t n, const OneBased<float, synthesis::MAX_MODES>& ratios,
                               std::int16_t j);
 
-}  // namespace synthesis
+}  // namespace service

@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "shell/program.h"
 
+using namespace scheme;
+
 int main(int argc, char** argv) {
   const batch::Invocation invocation = batch::runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (invocation.finished) return invocation.status;
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vesk: %s\n", error.c_str());
     return invocation.options.headless() ? 2 : 1;
   }
-  const int status = runProgram(*machine, argc > 0 ? argv[0] : "");
+  const int status = shell::runProgram(*machine, argc > 0 ? argv[0] : "");
   // A run that could not go on as asked (its trace or a snapshot not written) was
   // closed through the exit sequence all the same; its status says what happened.
   return machine->failureStatus() != 0 ? machine->failureStatus() : status;

@@ -10,6 +10,10 @@
 #include "common/value_format.h"
 #include "common/cp866.h"
 
+using namespace scheme;
+
+namespace study {
+
 using namespace cp866::literals;
 
 namespace {
@@ -123,3 +127,5 @@ std::string elementListEditorText(const SchemeTopology& topology) {
   if (text.size() > static_cast<std::size_t>(ELEMENT_LIST_TEXT_LENGTH)) text.resize(ELEMENT_LIST_TEXT_LENGTH);
   return text;
 }
+
+}  // namespace study

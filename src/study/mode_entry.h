@@ -8,10 +8,11 @@
 #include <string>
 
 #include "analysis/mode_table.h"
+#include "analysis/ratio_expression.h"
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
-struct RatioExpressionTable;
+namespace study {
 
 // A message of the study's message box: one or two code-page-866 lines.
 struct StudyMessage {
@@ -23,8 +24,8 @@ struct StudyMessage {
 // One cell of the mode-definition screen: the two characters as stored ("C" and the
 // clutch letter, or a blank and the link name) and whether the cell holds an element.
 struct ModeCell {
-  char first = BLANK;
-  char second = BLANK;
+  char first = scheme::BLANK;
+  char second = scheme::BLANK;
   bool entered = false;
 };
 using ModeCells = OneBased<ModeCell, MAX_ENGAGED>;
@@ -35,7 +36,7 @@ struct CellJudgement {
   ModeCell cell;
   StudyMessage message;
 };
-CellJudgement judgeModeCell(const SchemeTopology& topology, char c1, char c2);
+CellJudgement judgeModeCell(const scheme::SchemeTopology& topology, char c1, char c2);
 
 enum class DefinedModeOutcome : std::int16_t {
   MissingCells,  // fewer cells filled than engagedPerMode
@@ -55,7 +56,7 @@ struct DefinedMode {
 
 // "Ввод" on the cells: the checks in their order and, for a mode, its ratio. Does not
 // record; the screen passes `sorted` and `ratio` to recordMode.
-DefinedMode judgeDefinedMode(const SchemeTopology& topology, RatioExpressionTable& expression,
+DefinedMode judgeDefinedMode(const scheme::SchemeTopology& topology, RatioExpressionTable& expression,
                              const ModeCells& cells);
 
 // The ratio field of the screen: " Стоп X " for the stop of X (ratio 0.0 with
@@ -68,4 +69,6 @@ inline int elementListColumn(int length) { return (38 - length) / 2 + 40; }
 
 // The default text cut to the editor's 36 places (a scheme with more names than fit
 // loses the last ones; the user can still type them).
-std::string elementListEditorText(const SchemeTopology& topology);
+std::string elementListEditorText(const scheme::SchemeTopology& topology);
+
+}  // namespace study

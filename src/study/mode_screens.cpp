@@ -13,6 +13,10 @@
 #include "common/cp866.h"
 #include "screen/screen.h"
 
+using namespace scheme;
+
+namespace study {
+
 using namespace cp866::literals;
 
 namespace {
@@ -273,3 +277,5 @@ EnteredElementList enterElementList(Platform& p, const SchemeTopology& topology,
   screen::mouseShow(p);
   return result;
 }
+
+}  // namespace study

@@ -11,8 +11,10 @@
 #include "platform/platform.h"
 #include "scheme/scheme_model.h"
 
+namespace study {
+
 // Runs until "Выход"; every accepted mode is recorded in `table`.
-void defineModesScreen(platform::Platform& p, const SchemeTopology& topology, ModeTable& table);
+void defineModesScreen(platform::Platform& p, const scheme::SchemeTopology& topology, ModeTable& table);
 
 struct EnteredElementList {
   bool entered = false;  // false after F10: the table is as it was (or emptied, if asked)
@@ -21,5 +23,7 @@ struct EnteredElementList {
 
 // Asks first, when modes are recorded, that the list replaces them (and empties the
 // table); then edits the list until it is usable, and enumerates its modes into `table`.
-EnteredElementList enterElementList(platform::Platform& p, const SchemeTopology& topology,
+EnteredElementList enterElementList(platform::Platform& p, const scheme::SchemeTopology& topology,
                                     ModeTable& table);
+
+}  // namespace study

@@ -12,6 +12,10 @@
 #include "common/cp866.h"
 #include "screen/screen.h"
 
+using namespace scheme;
+
+namespace study {
+
 using namespace cp866::literals;
 
 namespace {
@@ -318,3 +322,5 @@ void selectEquivalentModes(Platform& p, const SchemeTopology& topology, const Mo
   restoreArea(p, a);
   screen::mouseShow(p);
 }
+
+}  // namespace study

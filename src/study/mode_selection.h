@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "scheme/scheme_model.h"
 
+namespace study {
+
 using SortedRatios = OneBased<float, MAX_RATIOS>;
 
 // The selection kept beside the mode table.
@@ -41,7 +43,7 @@ void prepareSelection(const ModeTable& table, ModeSelection& selection);
 
 // The table's body lines for display rows first..last (N lines a row, 43 characters,
 // code page 866), and its fixed header and bottom lines.
-std::vector<std::string> selectionBodyLines(const SchemeTopology& topology, const ModeTable& table,
+std::vector<std::string> selectionBodyLines(const scheme::SchemeTopology& topology, const ModeTable& table,
                                             const ModeSelection& selection, int first, int last);
 const std::vector<std::string>& selectionHeaderLines();
 std::string selectionBottomLine();
@@ -71,5 +73,7 @@ inline int selectionButtonY(int engagedPerMode, int shown) {
 }
 
 // The screen: with an empty table it returns at once and changes nothing.
-void selectEquivalentModes(platform::Platform& p, const SchemeTopology& topology,
+void selectEquivalentModes(platform::Platform& p, const scheme::SchemeTopology& topology,
                            const ModeTable& table, ModeSelection& selection);
+
+}  // namespace study

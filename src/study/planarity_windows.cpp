@@ -6,6 +6,12 @@
 #include "common/cp866.h"
 #include "screen/screen.h"
 
+using namespace planarity;
+
+using namespace scheme;
+
+namespace study {
+
 namespace {
 
 using platform::Platform;
@@ -76,3 +82,5 @@ PlanarityResult runPlanarityAnalysis(Platform& p, SchemeTopology& topology,
   }
   return result;
 }
+
+}  // namespace study

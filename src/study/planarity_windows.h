@@ -10,13 +10,17 @@
 #include "planarity/planarity.h"
 #include "platform/platform.h"
 
+namespace study {
+
 // One planarity run with its windows. blockA and blockB are the two planarity work
 // blocks (74 KB and 12 KB) the shell reserved at start-up. Returns the result that the
 // window showed.
-PlanarityResult runPlanarityAnalysis(platform::Platform& p, SchemeTopology& topology,
-                                     const std::string& listedLetters, std::uint16_t blockA,
-                                     std::uint16_t blockB);
+planarity::PlanarityResult runPlanarityAnalysis(platform::Platform& p, scheme::SchemeTopology& topology,
+                                                const std::string& listedLetters, std::uint16_t blockA,
+                                                std::uint16_t blockB);
 
 // Shows one outcome window and waits for a key or a click; the screen under it comes
 // back afterwards.
-void showPlanarityWindow(platform::Platform& p, const PlanarityWindow& window);
+void showPlanarityWindow(platform::Platform& p, const planarity::PlanarityWindow& window);
+
+}  // namespace study

@@ -10,6 +10,8 @@
 #include "common/cp866.h"
 #include "screen/screen.h"
 
+namespace study {
+
 using namespace cp866::literals;
 
 namespace {
@@ -200,3 +202,5 @@ void showResultsSmall(Platform& p, int column, int row, int width, int height, i
                       std::uint16_t storeHandle, int colour) {
   runViewer(p, makeViewerWindow(column, row, width, height, 8, lineCount, storeHandle, colour));
 }
+
+}  // namespace study

@@ -13,6 +13,8 @@
 
 #include "platform/platform.h"
 
+namespace study {
+
 // Which line is at the top after a move; the arithmetic the viewer and its tests share.
 // maxTop = lineCount - pageLines + 1, at least 1 (pageLines = height - 2).
 int viewerMaxTop(int lineCount, int pageLines);
@@ -48,3 +50,5 @@ void showResultsLarge(platform::Platform& p, int column, int row, int width, int
                       int lineCount, std::uint16_t storeHandle, int colour);
 void showResultsSmall(platform::Platform& p, int column, int row, int width, int height,
                       int lineCount, std::uint16_t storeHandle, int colour);
+
+}  // namespace study

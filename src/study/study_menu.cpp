@@ -25,6 +25,14 @@
 #include "screen/resources.h"
 #include "screen/screen.h"
 
+using namespace planarity;
+
+using namespace scheme;
+
+namespace study {
+
+using namespace entry;
+
 using namespace cp866::literals;
 
 namespace {
@@ -362,3 +370,5 @@ void refreshStudyParameters(const SchemeEntry& entry, SchemeTopology& topology, 
   selection.sortedOrder = newOrder;
   for (int i = 1; i <= table.ratioCount; ++i) selection.sortedRatios[i] = table.ratios[newOrder[i]];
 }
+
+}  // namespace study

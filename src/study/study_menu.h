@@ -19,14 +19,16 @@
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
 
+namespace study {
+
 struct StudyContext {
-  SchemeEntry& entry;
-  SchemeTopology& topology;
+  scheme::SchemeEntry& entry;
+  scheme::SchemeTopology& topology;
   ModeTable& modeTable;
   ModeSelection selection;
   // The last results file (open until the next one is asked for, or the end) and the
   // name last typed for it; both outlive the menu.
-  ResultFile& resultsFile;
+  scheme::ResultFile& resultsFile;
   std::string& resultsFileName;
   const std::string& workingDirectory;
   // The two planarity work blocks reserved at start.
@@ -43,10 +45,10 @@ void runStudyMenu(platform::Platform& p, StudyContext& context, int& status);
 // ---- the parameter change, without a screen ---------------------------------------------
 
 // The 72-character header: the name of slot s at position 9 s - 5.
-std::string parameterHeaderLine(const SchemeTopology& topology);
+std::string parameterHeaderLine(const scheme::SchemeTopology& topology);
 // The 72-character value line: k of every planetary mechanism's slot s as F9.5 in the
 // nine places 9 (s - 1) + 1 .. 9 s.
-std::string parameterValueLine(const SchemeEntry& entry, const SchemeTopology& topology);
+std::string parameterValueLine(const scheme::SchemeEntry& entry, const scheme::SchemeTopology& topology);
 
 // One pass over an edited value line: each planetary mechanism's column read as F9.5
 // and stored, in order, until one is unreadable or too close to 1.0 or 0.0.
@@ -55,12 +57,14 @@ struct ParameterPass {
   StudyMessage message;        // why the pass stopped (empty for unreadable text)
   std::vector<int> storedSlots;  // the slots whose k this pass stored
 };
-ParameterPass readParameterLine(SchemeEntry& entry, const SchemeTopology& topology,
+ParameterPass readParameterLine(scheme::SchemeEntry& entry, const scheme::SchemeTopology& topology,
                                 const std::string& line);
 
 // After a parameter change: mechanismK of every planetary mechanism from parameterK,
 // the recorded ratios worked out again from their first variants, and the display
 // order and the marks carried over to the new order, so that the next analysis and its
 // report use the new k.
-void refreshStudyParameters(const SchemeEntry& entry, SchemeTopology& topology, ModeTable& table,
+void refreshStudyParameters(const scheme::SchemeEntry& entry, scheme::SchemeTopology& topology, ModeTable& table,
                             ModeSelection& selection);
+
+}  // namespace study

@@ -9,6 +9,10 @@
 #include "common/cp866.h"
 #include "screen/screen.h"
 
+using namespace scheme;
+
+namespace study {
+
 using namespace cp866::literals;
 
 namespace {
@@ -102,3 +106,5 @@ int askTwoChoices(platform::Platform& p, const ButtonFaces& faces, int boxTop, i
   screen::mouseShow(p);
   return choice == 1 ? 1 : 2;
 }
+
+}  // namespace study

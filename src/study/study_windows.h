@@ -9,6 +9,8 @@
 #include "study/mode_entry.h"
 #include "platform/platform.h"
 
+namespace study {
+
 // The screen under a window: whole byte columns and pixel rows, kept in extended memory.
 struct SavedArea {
   int column = 0, row = 0, width = 0, height = 0;
@@ -51,3 +53,5 @@ struct ButtonFaces {
 int askTwoChoices(platform::Platform& p, const ButtonFaces& faces, int boxTop, int boxRight,
                   std::string_view question, std::string_view first, int firstY,
                   std::string_view second, int secondY);
+
+}  // namespace study

@@ -6,6 +6,10 @@
 #include "scheme/scheme_files.h"
 #include "support/command_run.h"
 
+using namespace planarity;
+
+using namespace scheme;
+
 namespace {
 
 using test_support::CommandRun;

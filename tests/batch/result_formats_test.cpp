@@ -17,6 +17,8 @@
 #include "study_fixture.h"
 #include "support/command_run.h"
 
+using namespace scheme;
+
 using namespace study_test;
 using batch::StudyResults;
 using batch::studyResultsCsv;

@@ -8,6 +8,10 @@
 #include "support/scheme_fixture.h"
 #include "support/screen_reader.h"
 
+using namespace scheme;
+
+using namespace entry;
+
 using namespace test_support;
 
 namespace {

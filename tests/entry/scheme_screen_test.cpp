@@ -17,6 +17,10 @@
 #include "support/scratch_directory.h"
 #include "support/screen_reader.h"
 
+using namespace entry;
+
+using namespace scheme;
+
 namespace fs = std::filesystem;
 using namespace cp866::literals;
 

@@ -18,6 +18,10 @@
 #include "support/scheme_fixture.h"
 #include "support/scratch_directory.h"
 
+using namespace formats;
+
+using namespace scheme;
+
 using namespace cp866::literals;
 using test_support::setSlot;
 

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace service;
 using namespace synthesis;
 
 std::string clickAt(int x, int y) {

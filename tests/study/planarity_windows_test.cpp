@@ -9,6 +9,12 @@
 #include "planarity_fixtures.h"
 #include "screen/screen.h"
 
+using namespace planarity;
+
+using namespace scheme;
+
+using namespace study;
+
 using test_support::topologyOf;
 
 namespace {

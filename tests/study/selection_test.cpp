@@ -10,6 +10,10 @@
 #include "study/mode_selection.h"
 #include "study_harness.h"
 
+using namespace scheme;
+
+using namespace study;
+
 using namespace study_test;
 using namespace modes_test;
 

@@ -11,6 +11,10 @@
 #include "screen/screen.h"
 #include "support/command_run.h"
 
+using namespace study;
+
+using namespace scheme;
+
 namespace modes_test {
 
 std::string click(int x, int y) {

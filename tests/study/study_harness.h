@@ -58,15 +58,15 @@ class StudyRun {
   // when the script ran out first).
   bool run(const std::string& script);
 
-  SchemeEntry entry = initialSchemeEntry();
-  SchemeTopology topology = initialSchemeTopology();
+  scheme::SchemeEntry entry = scheme::initialSchemeEntry();
+  scheme::SchemeTopology topology = scheme::initialSchemeTopology();
   ModeTable table{};
-  SortedRatios sortedRatios{};
+  study::SortedRatios sortedRatios{};
   SortedOrder sortedOrder{};
   ModeMarks marks{};
   std::int16_t selectedModeCount = 0;
-  ResultFile resultsFile;
-  std::string resultsFileName = std::string(FILE_NAME_LENGTH, ' ');
+  scheme::ResultFile resultsFile;
+  std::string resultsFileName = std::string(scheme::FILE_NAME_LENGTH, ' ');
   std::string workDir;  // ends in '/'
   std::string schemePath;
   int status = 0;

@@ -16,6 +16,10 @@
 #include "study_harness.h"
 #include "support/command_run.h"
 
+using namespace study;
+
+using namespace scheme;
+
 using namespace study_test;
 using namespace modes_test;
 

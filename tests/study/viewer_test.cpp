@@ -12,6 +12,10 @@
 #include "study_harness.h"
 #include "support/screen_reader.h"
 
+using namespace scheme;
+
+using namespace study;
+
 using namespace modes_test;
 
 namespace {

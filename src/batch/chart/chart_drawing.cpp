@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <string>
 
+using namespace scheme;
+
+namespace batch {
+
 namespace {
 
 constexpr const char* kFont = "DejaVu Sans";
@@ -192,6 +196,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 }  // namespace
+
+}  // namespace batch
+
+using namespace batch;
 
 extern "C" __attribute__((visibility("default"))) int veskDrawSpeedChart(const SpeedChart* chart, std::string* bytes,
                                                                          int format, char* message,

@@ -9,6 +9,8 @@
 
 #include "analysis/speed_chart.h"
 
+namespace batch {
+
 inline constexpr const char* CHART_MODULE_FILE = "vesk-chart.so";
 inline constexpr const char* CHART_DRAW_SYMBOL = "veskDrawSpeedChart";
 
@@ -17,7 +19,9 @@ enum ChartFormat : int { CHART_SVG = 1, CHART_PNG = 2 };
 // Draws `chart` as the bytes of an SVG or PNG file into *bytes (the caller saves them):
 // 0 done, otherwise 1 with a reason (UTF-8) in message[0..messageSize).
 using ChartDrawFunction = int (*)(const SpeedChart* chart, std::string* bytes, int format, char* message,
-                                                                         int messageSize);
+                                  int messageSize);
+
+}  // namespace batch
 
 extern "C" __attribute__((visibility("default"))) int veskDrawSpeedChart(const SpeedChart* chart, std::string* bytes,
                                                                          int format, char* message,
