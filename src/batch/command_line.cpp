@@ -53,9 +53,10 @@ constexpr const char* kGeneral =
     "  0  done; the interactive program ended or was closed normally\n"
     "  1  a bad command line, an unreadable input, an output not written (standard\n"
     "     output too) or the chart module missing; the interactive program: no\n"
-    "     window, no vesk.res, or a stop for want of extended memory\n"
+    "     display or window module, no vesk.res, or a stop for want of extended memory\n"
     "  2  a fault of the scheme or of the element list, or a synthesis tool refused its\n"
-    "     data; a headless run could not be set up (script, snapshot folder, trace file)\n"
+    "     data; a headless run could not be set up (script, snapshot folder, trace\n"
+    "     file) or its trace or a snapshot could not be written\n"
     "  3  no mode, more than 25 modes, or no mode with a positive ratio (--sequences) or\n"
     "     a defined one (--chart); a headless program did not close after its script\n"
     "  4  the analysis stopped (extended memory)\n";

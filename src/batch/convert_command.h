@@ -1,4 +1,4 @@
-// vesk --convert, a scheme file from its binary form to JSON or back; main() in the shell
+// vesk --convert, a scheme file from its binary form to JSON or back; the command line
 // dispatches to it.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The batch front ends of the studies beyond the result report: shift sequences and the
-// speed chart. main() dispatches to them; args are the words after the command word.
+// speed chart. the command line dispatches to them; args are the words after the command word.
 #pragma once
 
 #include <string>

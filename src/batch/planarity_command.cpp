@@ -32,8 +32,9 @@ constexpr const char* kHelp =
     "                      optional. Default: every element except O and X.\n"
     "\n"
     "Exit status: 0 a verdict was printed (also for a scheme outside the method's limits,\n"
-    "a serial connection or a stopped search); 1 bad arguments or unreadable scheme; 2 a\n"
-    "fault of the scheme or of LETTERS (the program's message on standard error).\n";
+    "a serial connection or a stopped search); 1 bad arguments, unreadable scheme or\n"
+    "standard output not written; 2 a fault of the scheme or of LETTERS (the program's\n"
+    "message on standard error).\n";
 
 }  // namespace
 

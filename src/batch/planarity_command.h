@@ -1,4 +1,4 @@
-// vesk --planarity, the batch planarity verdict of a scheme file; main() in the shell
+// vesk --planarity, the batch planarity verdict of a scheme file; the command line
 // dispatches to it.
 #pragma once
 

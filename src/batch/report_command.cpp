@@ -8,7 +8,7 @@
 // output and in the --out file.
 //
 // Exit status: 0 done; 1 unusable arguments, unreadable scheme file or unwritable
-// output; 2 a fault of the scheme or of the element list; 3 no mode or more than 25
+// output (the --out file or standard output); 2 a fault of the scheme or of the element list; 3 no mode or more than 25
 // modes to analyse; 4 a stop of the analysis (extended memory).
 #include <cstdio>
 #include <string>
@@ -65,8 +65,8 @@ constexpr const char* kHelp =
     "                      empty cells in CSV. Both hold the power figures of every\n"
     "                      mode; --power, the text table, goes with the text report only.\n"
     "\n"
-    "Exit status: 0 done; 1 bad arguments, unreadable scheme, or FILE not written (the\n"
-    "reason on standard error); 2 a fault of the scheme or of LETTERS (the program's\n"
+    "Exit status: 0 done; 1 bad arguments, unreadable scheme, or FILE or standard output\n"
+    "not written (the reason on standard error); 2 a fault of the scheme or of LETTERS (the program's\n"
     "message on standard error); 3 no mode or more than 25 modes to analyse; 4 the\n"
     "analysis stopped (extended memory).\n";
 

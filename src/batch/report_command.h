@@ -1,4 +1,4 @@
-// vesk --report, the batch study of a scheme file; main() in the shell dispatches to it.
+// vesk --report, the batch study of a scheme file; the command line (command_line.cpp) dispatches to it.
 #pragma once
 
 #include <string>

@@ -41,8 +41,9 @@ constexpr const char* kHelp =
     "  --top K             how many chains to show, 1..100 (default 5).\n"
     "  --format text|json  plain text (default) or one JSON document.\n"
     "\n"
-    "Exit status: 0 done; 1 bad arguments or unreadable scheme; 2 a fault of the scheme or\n"
-    "of LETTERS; 3 no mode, or no mode with a positive ratio.\n";
+    "Exit status: 0 done; 1 bad arguments, unreadable scheme or standard output not\n"
+    "written; 2 a fault of the scheme or of LETTERS; 3 no mode, or no mode with a\n"
+    "positive ratio.\n";
 
 std::string number(const char* pattern, double v) {
   char b[48];

@@ -36,10 +36,10 @@ constexpr const char* kBlockHelp =
     "A letter is one character (code page 866; a Cyrillic letter with a Latin look-alike\n"
     "is taken as the Latin one, as on the screen); K is a number such as -3.5.\n"
     "\n"
-    "Exit status: 0 the block was calculated; 1 bad arguments; 2 the tool refused the\n"
-    "mechanisms (its message on standard error: wrong number of distinct links, a\n"
-    "mechanism with repeated links, k within 0.01 of 1 or of 0, or own links that always\n"
-    "turn at one speed).\n";
+    "Exit status: 0 the block was calculated; 1 bad arguments or standard output not\n"
+    "written; 2 the tool refused the mechanisms (its message on standard error: wrong\n"
+    "number of distinct links, a mechanism with repeated links, k within 0.01 of 1 or of\n"
+    "0, or own links that always turn at one speed).\n";
 
 constexpr const char* kRatiosHelp =
     "usage: vesk --extra-ratios R1,R2,...,Rn --clutch-link J\n"
@@ -52,7 +52,7 @@ constexpr const char* kRatiosHelp =
     "ratios in decreasing order, the first n in the left column.\n"
     "\n"
     "Exit status: 0 the ratios were printed; 1 bad arguments (also n outside 2..8 or J\n"
-    "outside 1..n); 2 the tool refused the data (its message on standard error: a ratio\n"
+    "outside 1..n) or standard output not written; 2 the tool refused the data (its message on standard error: a ratio\n"
     "within 0.01 of 1, or mode J's ratio within 0.01 of 0).\n";
 
 int refused(const std::vector<TextLine>& message) {
