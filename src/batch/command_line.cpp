@@ -74,37 +74,21 @@ Invocation finished(int status) {
   return invocation;
 }
 
-// The interactive program's line: --script FILE [--snap-dir DIR] [--trace FILE].
-Invocation readProgramOptions(const std::vector<std::string>& args) {
-  for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
-    if (commandNamed(args[i]) != nullptr)
-      return finished(reportUsageError("", {args[i], "a batch command must be the first argument"}));
-  ArgumentReader reader;
-  reader.option("--script");
-  reader.option("--snap-dir");
-  reader.option("--trace");
-  reader.flag("--version");
+// The interactive program's line, run: the help, the version, or the options handed back.
+Invocation runProgramLine(const std::vector<std::string>& args) {
+  ProgramLine line;
   UsageError error;
-  if (!reader.read(args, error)) return finished(reportUsageError("", error));
-  if (reader.help()) {
+  if (!readProgramLine(args, line, error)) return finished(reportUsageError("", error));
+  if (line.help) {
     writeStandardOutput(usageText());
     return finished(finishStandardOutput());
   }
-  if (reader.flagged("--version")) {
+  if (line.version) {
     writeStandardOutput(std::string(PROGRAM_NAME) + " " + PROGRAM_VERSION + " (" + BUILD_TYPE + " build)\n");
     return finished(finishStandardOutput());
   }
-  if (!reader.positionals().empty())
-    return finished(reportUsageError("", {reader.positionals().front(), "unexpected argument"}));
   Invocation invocation;
-  for (const char* name : {"--script", "--snap-dir", "--trace"})
-    if (reader.has(name) && reader.value(name).empty())
-      return finished(reportUsageError("", {name, "needs a value"}));
-  invocation.options.scriptPath = reader.value("--script");
-  invocation.options.snapshotDir = reader.value("--snap-dir");
-  invocation.options.tracePath = reader.value("--trace");
-  if (invocation.options.scriptPath.empty() && !invocation.options.snapshotDir.empty())
-    return finished(reportUsageError("", {"--snap-dir", "goes with --script"}));
+  invocation.options = line.options;
   return invocation;
 }
 
@@ -126,7 +110,42 @@ Invocation runCommandLine(const std::vector<std::string>& args) {
   if (!args.empty())
     if (const Command* command = commandNamed(args.front()))
       return finished(command->run(std::vector<std::string>(args.begin() + 1, args.end())));
-  return readProgramOptions(args);
+  return runProgramLine(args);
+}
+
+bool readProgramLine(const std::vector<std::string>& args, ProgramLine& line, UsageError& error) {
+  line = ProgramLine{};
+  for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+    if (commandNamed(args[i]) != nullptr) {
+      error = {args[i], "a batch command must be the first argument"};
+      return false;
+    }
+  ArgumentReader reader;
+  reader.option("--script");
+  reader.option("--snap-dir");
+  reader.option("--trace");
+  reader.flag("--version");
+  if (!reader.read(args, error)) return false;
+  line.help = reader.help();
+  line.version = reader.flagged("--version");
+  if (line.help || line.version) return true;
+  if (!reader.positionals().empty()) {
+    error = {reader.positionals().front(), "unexpected argument"};
+    return false;
+  }
+  for (const char* name : {"--script", "--snap-dir", "--trace"})
+    if (reader.has(name) && reader.value(name).empty()) {
+      error = {name, "needs a value"};
+      return false;
+    }
+  line.options.scriptPath = reader.value("--script");
+  line.options.snapshotDir = reader.value("--snap-dir");
+  line.options.tracePath = reader.value("--trace");
+  if (line.options.scriptPath.empty() && !line.options.snapshotDir.empty()) {
+    error = {"--snap-dir", "goes with --script"};
+    return false;
+  }
+  return true;
 }
 
 }  // namespace batch

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/arguments.h"
 #include "platform/platform.h"
 
 namespace batch {
@@ -18,6 +19,17 @@ struct Invocation {
 
 // Reads the arguments after the program name and runs what they name.
 Invocation runCommandLine(const std::vector<std::string>& args);
+
+// The interactive program's line: [--script FILE [--snap-dir DIR]] [--trace FILE], or
+// --help or --version.
+struct ProgramLine {
+  bool help = false;
+  bool version = false;
+  platform::Options options;
+};
+
+// Reads that line; false with its first fault.
+bool readProgramLine(const std::vector<std::string>& args, ProgramLine& line, UsageError& error);
 
 // The usage text of `vesk --help`, with the table of exit statuses.
 std::string usageText();

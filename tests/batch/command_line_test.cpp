@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/arguments.h"
+#include "batch/command_line.h"
 #include "support/command_run.h"
 #include "support/scratch_directory.h"
 
@@ -126,6 +127,35 @@ TEST(CommandLine, AFullStandardOutputFailsTheCommand) {
     const CommandRun r = test_support::runCommand("{ " + run + " > /dev/full; }");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vesk: standard output: No space left on device\n");
+  }
+}
+
+TEST(ProgramLine, TheInteractiveProgramsOptions) {
+  batch::ProgramLine line;
+  batch::UsageError error;
+  ASSERT_TRUE(batch::readProgramLine({"--script", "s.txt", "--trace=t.txt", "--snap-dir", "d"}, line, error))
+      << error.reason;
+  EXPECT_EQ(line.options.scriptPath, "s.txt");
+  EXPECT_EQ(line.options.tracePath, "t.txt");
+  EXPECT_EQ(line.options.snapshotDir, "d");
+  EXPECT_TRUE(line.options.headless());
+  ASSERT_TRUE(batch::readProgramLine({}, line, error));
+  EXPECT_FALSE(line.options.headless());
+  EXPECT_FALSE(line.help || line.version);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string argument, reason;
+  } wrong[] = {
+      {{"--script"}, "--script", "needs a value"},
+      {{"--trace="}, "--trace", "needs a value"},
+      {{"--snap-dir", "d"}, "--snap-dir", "goes with --script"},
+      {{"--script", "s.txt", "x"}, "x", "unexpected argument"},
+      {{"--script", "a", "--script", "b"}, "--script", "given more than once"},
+  };
+  for (const auto& c : wrong) {
+    EXPECT_FALSE(batch::readProgramLine(c.args, line, error)) << c.argument;
+    EXPECT_EQ(error.argument + ": " + error.reason, c.argument + ": " + c.reason);
   }
 }
 
