@@ -529,6 +529,13 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const Sea
   return out;
 }
 
+std::string longSearchNote(const DesignData& d) {
+  const Prepared p = prepare(d);
+  const int z2max = truncToInt(ringTeethLimit(d, p));
+  return std::string(" Поиск долгий: эпицикл до "_cp) + std::to_string(z2max) +
+         std::string(" зубьев (DF2MAX / M), время растет как куб этого числа."_cp);
+}
+
 std::vector<std::string> reportNoVariants(std::int16_t diagnosis, const DesignData& d,
                                           const SearchBounds& b) {
   std::vector<std::string> out;

@@ -88,6 +88,10 @@ class PressureAngleSolver {
   int firstStart_ = 0;
 };
 
+// What makes a search of `data` long, for the line shown while it runs: the ring tooth
+// numbers up to which it goes, since its time grows as their cube (code page 866).
+std::string longSearchNote(const DesignData& data);
+
 // The failure report of a search that stored nothing, line by line (code page 866).
 std::vector<std::string> reportNoVariants(std::int16_t diagnosis, const DesignData& data,
                                           const SearchBounds& bounds);
