@@ -185,6 +185,9 @@ struct SearchState {
   std::optional<Triple> lastStored;
   ShiftCache* cache;              // none in the plain search
   PressureAngleSolver* solver;    // none in the plain search
+  struct {
+    int sum = 0, count = 0;  // the smallest planet count from 3 on that divides sum
+  } firstCount;
 };
 
 // The working pressure angle of one shift with its tangent: by the solver when there is
@@ -198,8 +201,9 @@ std::optional<PressureAngleSolver::Angle> pressureAngle(PressureAngleSolver* sol
 }
 
 // Step D from run.nextX1 on, until a shift passes (true) or the loop ends (false, with
-// run.end telling where the search goes next). The contact ratio is worked out only for
-// shifts whose tips are thick enough, since either failure retries alike.
+// run.end telling where the search goes next). Each tip thickness, and then the contact
+// ratio, is worked out only when the checks before it passed, since every one of these
+// failures retries alike.
 bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4, ShiftRun& run,
                     PressureAngleSolver* solver) {
   for (float x1 = run.nextX1;; x1 = x1 - SHIFT_STEP) {
@@ -235,11 +239,13 @@ bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4
       return false;
     }
     const float aa1 = std::acos(c1);
-    const float aa4 = std::acos(c4);
-    const float tanAa1 = std::tan(aa1), tanAa4 = std::tan(aa4);
+    const float tanAa1 = std::tan(aa1);
     const float sa1 = 2.0f * ra1 * ((PI / 2.0f + 2.0f * x1 * p.tanA) / fz1 + p.invA - (tanAa1 - aa1));
+    if (!(sa1 >= p.smin)) continue;
+    const float aa4 = std::acos(c4);
+    const float tanAa4 = std::tan(aa4);
     const float sa4 = 2.0f * ra4 * ((PI / 2.0f + 2.0f * x4 * p.tanA) / fz4 + p.invA - (tanAa4 - aa4));
-    if (!(sa1 >= p.smin) || !(sa4 >= p.smin)) continue;
+    if (!(sa4 >= p.smin)) continue;
     const float e14 = (fz1 * tanAa1 - (fz1 + fz4) * alw->tanAngle + fz4 * tanAa4) / (2.0f * PI);
     if (!(e14 >= d.EMIN)) continue;
 
@@ -264,8 +270,15 @@ Planets tryPlanetCounts(SearchState& st, int z2, int z1, int z4, float ka, const
   for (;;) {
     nw = nw + 1;
     if (nw > z1 + z2) return Planets::Z4;  // past z1 + z2 no count can assemble
-    // Equal spacing: z1 + z2 divisible by the planet count, tested exactly.
-    while ((z1 + z2) % nw != 0) nw = nw + 1;
+    // Equal spacing: z1 + z2 divisible by the planet count, tested exactly. Every shift
+    // of every planet of a sun and ring begins with the same smallest count, found once.
+    if (nw == 3 && st.firstCount.sum == z1 + z2) {
+      nw = st.firstCount.count;
+    } else {
+      const int from = nw;
+      while ((z1 + z2) % nw != 0) nw = nw + 1;
+      if (from == 3) st.firstCount = {z1 + z2, nw};
+    }
     const float gap = 2.0f * s.aw * std::sin(PI / static_cast<float>(nw)) - 2.0f * s.ra4;
     if (!(gap >= d.DELTA)) return Planets::Z4;
     const float a42 = d.M * (fz2 - fz4) / 2.0f;
