@@ -185,9 +185,9 @@ struct SearchState {
   std::optional<Triple> lastStored;
   ShiftCache* cache;              // none in the plain search
   PressureAngleSolver* solver;    // none in the plain search
-  struct {
+  struct FirstCount {
     int sum = 0, count = 0;  // the smallest planet count from 3 on that divides sum
-  } firstCount;
+  } firstCount{};
 };
 
 // The working pressure angle of one shift with its tangent: by the solver when there is
@@ -496,7 +496,7 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const Sea
   const int z2min = truncToInt(RING_RANGE_FACTOR * static_cast<float>(z2max));
   ShiftCache cache;
   PressureAngleSolver solver;
-  SearchState st{d, p, out, std::nullopt, options.bounded ? &cache : nullptr, options.bounded ? &solver : nullptr};
+  SearchState st{d, p, out, std::nullopt, options.bounded ? &cache : nullptr, options.bounded ? &solver : nullptr, {}};
   const int z4bound = options.bounded ? planetBound(d, p) : std::numeric_limits<int>::max();
   // Past the contact ratio the rack allows only the ratio band and the tooth ranges decide
   // the outcome: no shift is tried.

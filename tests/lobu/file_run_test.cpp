@@ -237,8 +237,9 @@ TEST(LobuFileRun, CommandLines) {
     LobuResult r = lobu(dir.path(), c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
-    if (c.status == 2 && c.err.find("data file itself") == std::string::npos)
+    if (c.status == 2 && c.err.find("data file itself") == std::string::npos) {
       EXPECT_NE(r.err.find("\ntry 'lobu --help'\n"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(test_support::readFile(dir.path() / "ce.json"), "{\"controlExample\": true}");
