@@ -21,19 +21,20 @@ using namespace cp866::literals;
 using Json = nlohmann::json;
 
 const char* const kDataFileFields =
-    "  \"controlExample\": true      the control example, and no other field; or all of:\n"
-    "  \"name\"                      text, at most 40 characters of code page 866\n"
-    "  \"NRAD\"                      row number, a whole number (only shown)\n"
-    "  \"M\"                         module (mm)\n"
-    "  \"K\"                         row parameter, -6.0 to -1.2\n"
-    "  \"DELK\"                      admissible deviation of K, at most 0.5\n"
-    "  \"DF1MIN\", \"DF2MAX\", \"DF4MIN\" sun root diameter, greatest ring size, planet root\n"
-    "                              diameter (mm)\n"
-    "  \"AKX\"                       planet shift / sun shift (taken as its absolute value)\n"
-    "  \"DELTA\"                     least room between planet tips, mm (absolute value)\n"
-    "  \"standardRack\": true        EMIN 1.2 and the rack 20, 1.0, 0.25; or all of:\n"
-    "  \"EMIN\", \"ALFA\", \"HA\", \"CF\"    least contact ratio, rack angle (degrees),\n"
-    "                              addendum and clearance coefficients\n";
+    "  \"controlExample\": true   the control example, and no other field; or all of:\n"
+    "  \"name\"                   text, at most 40 characters of code page 866\n"
+    "  \"NRAD\"                   row number, a whole number (only shown)\n"
+    "  \"M\"                      module (mm)\n"
+    "  \"K\"                      row parameter, -6.0 to -1.2\n"
+    "  \"DELK\"                   admissible deviation of K, at most 0.5\n"
+    "  \"DF1MIN\"                 least root diameter of the sun (mm)\n"
+    "  \"DF2MAX\"                 greatest size of the ring (mm)\n"
+    "  \"DF4MIN\"                 least root diameter of the planet (mm)\n"
+    "  \"AKX\"                    planet shift / sun shift (taken as its absolute value)\n"
+    "  \"DELTA\"                  least room between planet tips, mm (absolute value)\n"
+    "  \"standardRack\": true     EMIN 1.2 and the rack 20, 1.0, 0.25; or all of:\n"
+    "  \"EMIN\"                   least contact ratio\n"
+    "  \"ALFA\", \"HA\", \"CF\"       rack angle (degrees), addendum and clearance coefficients\n";
 
 namespace {
 
