@@ -11,7 +11,6 @@
 // fault in the target.
 #include "batch/synthesize_command.h"
 
-#include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -21,10 +20,12 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "batch/arguments.h"
+#include "batch/standard_output.h"
 #include "batch/synthesis_target.h"
+#include "formats/scheme_json.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
-#include "scheme/scheme_json.h"
 #include "topology/search.h"
 #include "topology/study.h"
 
@@ -35,6 +36,28 @@ using nlohmann::json;
 using topology::Candidate;
 
 constexpr const char* kCommand = "vesk --synthesize";
+
+constexpr const char* kHelp =
+    "usage: vesk --synthesize TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json]\n"
+    "                        [--progress]\n"
+    "\n"
+    "Searches every scheme of the given number of simple planetary sets, shift elements and\n"
+    "elements engaged per gear for those whose gears give the ratios of TARGET.json within\n"
+    "its tolerance, and ranks them by the study's judgement: the largest relative ratio\n"
+    "error, a coaxial layout, the lowest forward efficiency, the open elements' and the\n"
+    "planets' speeds, the elements' torques, the k off the middle of their box.\n"
+    "\n"
+    "  --out DIR           also write DIR/NN.json (entry NN; NN-V.json its variant V) in the\n"
+    "                      JSON scheme form and DIR/summary.json.\n"
+    "  --top K             how many entries to show and write, 1..1000 (default 10).\n"
+    "  --threads N         threads, 0 for every core (default); the output is the same.\n"
+    "  --format text|json  a table (default) or one JSON document.\n"
+    "  --progress          progress as JSON lines on standard error (on a terminal a\n"
+    "                      progress line is shown anyway). SIGINT ends the run with what\n"
+    "                      was found, marked incomplete.\n"
+    "\n"
+    "Exit status: 0 done (also with no candidate or an interrupted run); 1 bad arguments,\n"
+    "an unreadable target or a file not written; 2 a fault in the target.\n";
 
 std::atomic<bool> gStop{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -158,15 +181,16 @@ std::string textTable(const topology::Target& t, const topology::RunResult& run,
 bool writeSchemes(const topology::Target& t, const topology::RunResult& run, std::size_t top,
                   const std::string& dir, std::string& error) {
   auto write = [&](const Candidate& c, const std::string& name) {
-    SchemeEntry entry;
-    SchemeTopology topology;
+    scheme::SchemeEntry entry;
+    scheme::SchemeTopology topology;
     std::string letters;
     const std::string title = "synthesis " + name.substr(0, name.size() - 5) + ": " + c.structure;
-    if (!topology::buildCandidateScheme(c, title.substr(0, TITLE_LENGTH), entry, topology, letters)) {
+    if (!topology::buildCandidateScheme(c, title.substr(0, scheme::TITLE_LENGTH), entry, topology, letters)) {
       error = name + ": the scheme check refuses the candidate";
       return false;
     }
-    const std::string text = schemeJsonFromFile(encodeSchemeFile(entry, topology, SchemeFileForm::User));
+    const std::string text =
+        formats::schemeJsonFromFile(scheme::encodeSchemeFile(entry, topology, scheme::SchemeFileForm::User));
     const platform::SaveStatus saved = platform::saveFile(dir + "/" + name, text);
     if (!saved.ok()) error = dir + "/" + name + ": " + saved.reason();
     return saved.ok();
@@ -199,26 +223,38 @@ void showProgress(const topology::Progress& p, bool terminal, bool jsonLines) {
 }  // namespace
 
 int runSynthesizeCommand(const std::vector<std::string>& args) {
-  CLI::App app{"The ranked schemes that realise a ratio table.", kCommand};
-  std::string targetPath, outDir, format = "text";
+  ArgumentReader reader;
+  for (const char* name : {"--out", "--top", "--threads", "--format"}) reader.option(name);
+  reader.flag("--progress");
+  UsageError usage;
+  if (!reader.read(args, usage)) return reportUsageError("--synthesize", usage);
+  if (reader.help()) {
+    writeStandardOutput(kHelp);
+    return finishStandardOutput();
+  }
+  if (reader.positionals().size() != 1)
+    return reportUsageError("--synthesize", {reader.positionals().empty() ? "TARGET" : reader.positionals()[1],
+                                             reader.positionals().empty() ? "the target file is missing"
+                                                                          : "one target file only"});
+  const std::string targetPath = reader.positionals()[0];
+  const std::string outDir = reader.value("--out");
   std::size_t top = 10;
   int threads = 0;
-  bool progress = false;
-  app.add_option("TARGET", targetPath, "the target file (JSON)")->required();
-  app.add_option("--out", outDir, "write DIR/NN.json scheme files and DIR/summary.json");
-  app.add_option("--top", top, "how many ranked candidates to show and write (default 10)")->check(CLI::Range(1, 1000));
-  app.add_option("--threads", threads, "threads (default: every core)")->check(CLI::Range(0, 1024));
-  app.add_option("--format", format, "text (default) or json")->check(CLI::IsMember({"text", "json"}));
-  app.add_flag("--progress", progress, "progress as JSON lines on standard error");
-  app.footer("Exit status: 0 done (also with no candidate or an interrupted run); 1 bad arguments,\n"
-             "an unreadable target or a file not written; 2 a fault in the target.");
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : 1;
+  std::string reason;
+  if (reader.has("--top")) {
+    const auto v = wholeNumberIn(reader.value("--top"), 1, 1000, reason);
+    if (!v) return reportUsageError("--synthesize", {"--top", reason});
+    top = static_cast<std::size_t>(*v);
   }
+  if (reader.has("--threads")) {
+    const auto v = wholeNumberIn(reader.value("--threads"), 0, 1024, reason);
+    if (!v) return reportUsageError("--synthesize", {"--threads", reason});
+    threads = static_cast<int>(*v);
+  }
+  const std::string format = reader.has("--format") ? reader.value("--format") : "text";
+  if (format != "text" && format != "json")
+    return reportUsageError("--synthesize", {"--format", "'" + format + "' is neither text nor json"});
+  const bool progress = reader.flagged("--progress");
   const platform::BoundedRead read = platform::readFileAtMost(targetPath, MAX_TARGET_BYTES);
   if (read.status != platform::BoundedReadStatus::Read) {
     const std::string reason = read.status == platform::BoundedReadStatus::TooLarge
@@ -260,11 +296,8 @@ int runSynthesizeCommand(const std::vector<std::string>& args) {
   }
   const std::string out = format == "json" ? resultJson(*target, run, top, false).dump(2) + "\n"
                                            : textTable(*target, run, top);
-  if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: standard output: %s\n", kCommand, platform::systemErrorText(errno).c_str());
-    return 1;
-  }
-  return 0;
+  writeStandardOutput(out);
+  return finishStandardOutput();
 }
 
 }  // namespace batch
