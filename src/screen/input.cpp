@@ -212,6 +212,8 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
     }
     wasDown = down;
   }
+  // Keys typed at a menu that takes none would otherwise land in the next field.
+  p.flushKeyboard();
   freePointer(p);
   if (!wasVisible) p.mouseHide();
 }

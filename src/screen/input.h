@@ -55,7 +55,7 @@ void waitButtonRelease(Platform& p, int buttons);
 // Picture buttons: item i (1-based) at byte column columns[i-1], pixel row rows[i-1] x
 // height, drawn from the released or pressed picture (plane by plane, width x height).
 // choice: in, the preselection (-1: only draw); out, the item chosen, -1 without a mouse.
-// Mouse only.
+// Mouse only: keys typed while it waits are dropped when it ends.
 void runMenu(Platform& p, std::span<const int> columns, std::span<const int> rows, int width,
              int height, int count, const std::uint8_t* released, const std::uint8_t* pressed,
              int& choice);
