@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -30,8 +31,10 @@ class Dialogs : public ::testing::Test {
     pressed_.fill(0xFF);
   }
 
+  // All of one time unless a test says otherwise, so the list shows them by name.
   void scheme(const std::string& name, std::size_t size = 560) {
     std::ofstream(dir_ / "DATA" / name, std::ios::binary) << std::string(size, '\1');
+    fs::last_write_time(dir_ / "DATA" / name, created_);
   }
   std::string data() const { return (dir_ / "DATA").string() + "/"; }
   files::DialogButtons buttons() const { return {released_.data(), pressed_.data()}; }
@@ -46,6 +49,7 @@ class Dialogs : public ::testing::Test {
     return choice;
   }
 
+  const fs::file_time_type created_ = fs::file_time_type::clock::now() - std::chrono::hours(2);
   test_support::ScratchDirectory scratch_{"vesk_dialogs"};
   fs::path dir_ = scratch_.path();
   std::array<std::uint8_t, 288> released_{}, pressed_{};
@@ -163,12 +167,19 @@ TEST_F(Dialogs, DeletingTheLastFileShowsTheNoFilesBoxWithItsName) {
   EXPECT_EQ(screen_.traceWith("font=FONT16_LOW colour=240 \" Файлов \"").size(), 1u);
 }
 
+// Forty files: the 31 last written, newest at the top.
 TEST_F(Dialogs, FortyFilesGiveThirtyOneNamesInABoxThatFitsTheScreen) {
-  for (int i = 0; i < 40; ++i) scheme("S" + std::to_string(100 + i) + ".DAT");
+  const auto start = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "S" + std::to_string(100 + i) + ".DAT";
+    scheme(name);
+    fs::last_write_time(dir_ / "DATA" / name, start + std::chrono::seconds(i));
+  }
   std::string name;
   EXPECT_EQ(choose("key F10\n", name), files::SchemeFileChoice::Closed);
   EXPECT_EQ(screen_.traceWith("font=FONT13 colour=124 \"S1").size(), 31u);
-  EXPECT_EQ(screen_.traceWith("x=35 y=35 font=FONT13 colour=124 \"S130.DAT    \"").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("x=35 y=5 font=FONT13 colour=124 \"S139.DAT    \"").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("x=35 y=35 font=FONT13 colour=124 \"S109.DAT    \"").size(), 1u);
 }
 
 }  // namespace
