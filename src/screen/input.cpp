@@ -539,9 +539,17 @@ ListEnd runFileList(Platform& p, int column, int firstRow, int count, int width,
     current = i;
     highlight(current);
   };
+  // The highlight goes where the pointer has gone, from wherever it was last seen.
+  auto follow = [&](MouseState m) {
+    if (m.x != last.x || m.y != last.y) moveTo(lineAt(m.x, m.y));
+    last = m;
+  };
   ListEnd end = ListEnd::Chosen;
   for (;;) {
     KeyEvent k = pollKey(p);
+    // Moves that came in before the key count first: Enter and F8 act on the line the
+    // pointer was taken to, which is the one the question then names.
+    follow(p.mouseStateNow());
     if (k.kind == KeyEvent::CHARACTER && k.code == key::CHAR_ENTER) break;
     if (k.kind == KeyEvent::EXTENDED) {
       if (k.code == key::SCAN_F8) {
@@ -556,9 +564,7 @@ ListEnd runFileList(Platform& p, int column, int firstRow, int count, int width,
       if (k.code == key::SCAN_DOWN) moveTo(current + 1);
       continue;
     }
-    MouseState m = p.mouseState();
-    if (m.x != last.x || m.y != last.y) moveTo(lineAt(m.x, m.y));
-    last = m;
+    follow(p.mouseState());
     ButtonCount press = p.mousePresses(MouseButton::Left);
     if (press.count > 0 && lineAt(press.x, press.y) != 0) {
       moveTo(lineAt(press.x, press.y));

@@ -3,6 +3,7 @@
 // screen under each dialog put back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -153,6 +154,45 @@ TEST_F(Dialogs, F8ThenNoLeavesTheFileAndHighlightsTheFirstNameAgain) {
   EXPECT_TRUE(fs::exists(dir_ / "DATA" / "B.DAT"));
   EXPECT_EQ(screen_.traceWith("font=FONT8_BOLD colour=96 \" удалить ? \"").size(), 1u);
   EXPECT_EQ(screen_.traceWith("x=50 y=10 font=FONT8_BOLD colour=96 \"B.DAT       \"").size(), 1u);
+}
+
+// After "Нет" the highlight follows the pointer again: F8 asks for, and "Да" deletes, the
+// name the user moved to. The moves come one at a time, or all at once behind the click
+// on "Нет" with the F8 right after them, as a window hands in what a quick hand did.
+TEST_F(Dialogs, AfterNoF8DeletesTheNameUnderThePointer) {
+  for (const bool atOnce : {false, true}) {
+    for (const char* n : {"A.DAT", "B.DAT", "C.DAT"}) scheme(n);
+    const std::string after = "move 300 70\nmove 300 95\nkey F8\n" + kYes + "key F10\n";
+    std::string error;
+    platform::Platform* target = nullptr;
+    bool pushed = false;
+    std::vector<std::string> trace;
+    auto p = platform::createHeadless(atOnce ? "key F8\n" + kNo : "key F8\n" + kNo + after, error, ".",
+                                      [&](std::string_view line) {
+                                        trace.emplace_back(line);
+                                        if (!atOnce || pushed || line != "event up left") return;
+                                        pushed = true;
+                                        test_support::pushMove(*target, 300, 70);
+                                        test_support::pushMove(*target, 300, 95);
+                                        test_support::pushKey(*target, platform::key::SCAN_F8);
+                                        test_support::pushClick(*target, 410, 130);
+                                        test_support::pushKey(*target, platform::key::SCAN_F10);
+                                      });
+    ASSERT_TRUE(p) << error;
+    target = p.get();
+    p->setVideoMode(platform::VIDEO_MODE_GRAPHICS);
+    std::string name;
+    EXPECT_EQ(files::chooseSchemeFile(*p, data(), buttons(), name), files::SchemeFileChoice::Closed) << atOnce;
+    auto asked = [&](const std::string& shown) {
+      return std::count(trace.begin(), trace.end(),
+                        "text drawText8 x=50 y=10 font=FONT8_BOLD colour=96 \"" + shown + "\"");
+    };
+    EXPECT_EQ(asked("A.DAT       "), 1) << atOnce;
+    EXPECT_EQ(asked("C.DAT       "), 1) << atOnce;
+    EXPECT_TRUE(fs::exists(dir_ / "DATA" / "A.DAT")) << atOnce;
+    EXPECT_TRUE(fs::exists(dir_ / "DATA" / "B.DAT")) << atOnce;
+    EXPECT_FALSE(fs::exists(dir_ / "DATA" / "C.DAT")) << atOnce;
+  }
 }
 
 TEST_F(Dialogs, DeletingTheLastFileShowsTheNoFilesBoxWithItsName) {
