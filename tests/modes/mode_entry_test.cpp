@@ -230,7 +230,8 @@ TEST(ElementListScreen, RefusesThenEnumeratesAndAsksBeforeReplacing) {
 
 // The box before a new list: its "OK" is drawn on the grey face of the other boxes'
 // buttons (on the yellow box alone the yellow label would not show), and keys typed
-// while it waits are dropped when it ends instead of going into the list's field.
+// while it (or the study menu) waits are dropped when it ends instead of going into the
+// list's field.
 TEST(ElementListScreen, TheReplaceBoxShowsItsOkAndDropsTheKeysTypedAtIt) {
   const Scheme simpson = simpsonThreeSpeed();
   {
@@ -246,8 +247,9 @@ TEST(ElementListScreen, TheReplaceBoxShowsItsOkAndDropsTheKeysTypedAtIt) {
     EXPECT_GT(label, 20);
   }
   StudyRun run(simpson, "keys_at_the_box");
-  ASSERT_TRUE(run.run(menuItem(1) + key("Enter") + menuItem(1) + type("zz") + key("F10") + click(476, 405) +
-                      key("Enter") + menuItem(4)))
+  // Typed at the study menu and at the box: neither reaches the list's field.
+  ASSERT_TRUE(run.run(type("q") + key("F10") + menuItem(1) + key("Enter") + menuItem(1) + type("zz") + key("F10") +
+                      click(476, 405) + key("Enter") + menuItem(4)))
       << run.traceTail();
   EXPECT_TRUE(run.screen.traceWith("недопустимо").empty());
   EXPECT_EQ(run.table.ratioCount, studyOf(simpson).table.ratioCount);

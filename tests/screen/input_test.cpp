@@ -186,6 +186,18 @@ TEST(Menu, PressAndReleaseOnAnItemChoosesIt) {
   EXPECT_EQ(t.traceWith("event move").front(), "event move 71 159");
 }
 
+// The menu takes no keys: those typed while it waits are gone when it ends, and do not
+// fill the field that opens next.
+TEST(Menu, KeysTypedAtTheMenuAreDroppedWhenItEnds) {
+  MenuFixture f;
+  auto s = headless("type xy\nkey Enter\nclick 50 100\ntype Z\nkey Enter\n");
+  EXPECT_EQ(f.run(*s, 1), 2);
+  std::string text = "abcd";
+  int length = 4;
+  EXPECT_EQ(screen::editTextField(*s, 10, 5, text, length, 0xF0, {13, false}), screen::FieldExit::Enter);
+  EXPECT_EQ(text, "Zbcd");
+}
+
 TEST(Menu, ChoiceMinusOneOnlyDraws) {
   MenuFixture f;
   f.released.fill(0xFF);
