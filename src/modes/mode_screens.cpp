@@ -167,22 +167,24 @@ struct ModeScreen {
     screen::mouseSetPosition(p, 540, 300);
     p.mousePresses(platform::MouseButton::Left);
     for (;;) {
-      const platform::MouseState m = screen::mouseGetState(p);
-      point(cellAt(m.x, m.y));
+      // One poll a round: a cell takes its click from the press count, a button from
+      // the state that poll left, so neither loses a quick click to the other's poll.
       const platform::ButtonCount press = screen::mouseGetPresses(p, platform::MouseButton::Left);
+      const platform::MouseState m = p.mouseStateNow();
+      point(cellAt(m.x, m.y));
       if (press.count > 0 && cellAt(press.x, press.y) != 0) {
         point(0);
         editCell(cellAt(press.x, press.y));
         continue;
       }
       int hit = 0;
-      screen::pollButtonColumn(p, ENTER_X, BUTTON_Y, ENTER_WIDTH, 1, BUTTON_HEIGHT, hit);
+      screen::pollButtonColumn(p, m, ENTER_X, BUTTON_Y, ENTER_WIDTH, 1, BUTTON_HEIGHT, hit);
       if (hit == 1) {
         point(0);
         enter();
         continue;
       }
-      screen::pollButtonColumn(p, EXIT_X, BUTTON_Y, EXIT_WIDTH, 1, BUTTON_HEIGHT, hit);
+      screen::pollButtonColumn(p, p.mouseStateNow(), EXIT_X, BUTTON_Y, EXIT_WIDTH, 1, BUTTON_HEIGHT, hit);
       if (hit == 1) return;
     }
   }

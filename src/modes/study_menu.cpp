@@ -265,8 +265,11 @@ struct StudyMenuRun {
     drawPanel();
     screen::mouseShow(p);
     for (;;) {
+      // One poll a round, its state handed to each pick area: a press and its release
+      // are seen by the area they belong to, however quickly they come.
+      const platform::MouseState m = screen::mouseGetState(p);
       int hit = 0;
-      screen::pollButtonColumn(p, LIST_X, LIST_Y, LIST_WIDTH, 5, ITEM_HEIGHT, hit);
+      screen::pollButtonColumn(p, m, LIST_X, LIST_Y, LIST_WIDTH, 5, ITEM_HEIGHT, hit);
       // The menu takes no keys; those typed at it must not land in the command's field.
       if (hit != 0) screen::flushKeyboard(p);
       if (hit == 4 && exitAsked()) break;
@@ -276,7 +279,7 @@ struct StudyMenuRun {
       if (hit == 5) parameters();
       for (int b = TO_SCREEN; b <= PLANARITY && hit == 0; ++b) {
         const PickArea& area = kButtons[static_cast<std::size_t>(b)];
-        screen::pollButtonColumn(p, area.x, area.y, area.width, 1, BUTTON_HEIGHT, hit);
+        screen::pollButtonColumn(p, p.mouseStateNow(), area.x, area.y, area.width, 1, BUTTON_HEIGHT, hit);
         if (hit == 0) continue;
         screen::flushKeyboard(p);
         if (b == TO_SCREEN) toScreen();

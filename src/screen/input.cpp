@@ -219,6 +219,10 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
 }
 
 void pollButtonColumn(Platform& p, int x, int y, int width, int count, int height, int& hit) {
+  pollButtonColumn(p, p.mouseState(), x, y, width, count, height, hit);
+}
+
+void pollButtonColumn(Platform& p, MouseState m, int x, int y, int width, int count, int height, int& hit) {
   hit = 0;
   if (count <= 0 || width <= 0 || height <= 0) return;
   auto outline = [&](int k, bool raised) {
@@ -230,8 +234,7 @@ void pollButtonColumn(Platform& p, int x, int y, int width, int count, int heigh
     drawLine(p, right, top, right, bottom, dark);
   };
   int shown = 0;
-  for (;;) {
-    MouseState m = p.mouseState();
+  for (;; m = p.mouseState()) {
     bool inside = m.x >= x && m.x < x + width && m.y >= y && m.y < y + count * height;
     if (!inside) {
       if (shown) outline(shown, false);

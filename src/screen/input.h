@@ -65,6 +65,13 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
 // the button under it is outlined, and a left click (shown as the button sinking one
 // row until release) returns its number 1..count.
 void pollButtonColumn(Platform& p, int x, int y, int width, int count, int height, int& hit);
+// The same from `seen`, the state the caller's loop has just polled, without polling
+// first: outside the column it returns without taking an event, and a press the
+// caller's poll brought in is this column's to see. A loop of several columns polls
+// once a round and hands the state to each (p.mouseStateNow() after a column has run),
+// so no press or release is taken by one column's poll and lost to another.
+void pollButtonColumn(Platform& p, platform::MouseState seen, int x, int y, int width, int count, int height,
+                      int& hit);
 
 // ---- edit fields ----------------------------------------------------------------------
 // Edit `text` in place: |length| characters (at most 80 and at most text.size()); length
