@@ -161,10 +161,7 @@ class BlockTool {
     drawWindow(p_);
     buildInput();
     for (;;) {
-      const platform::MouseState m = screen::mouseGetState(p_);
-      const Cell cell = cellAt(m.x, m.y);
-      if (cell != current_) moveMark(cell);
-      const int button = clickedButton(m);
+      const int button = clickedButton();
       if (button == EXIT) break;
       if (button == CALCULATE) calculate();
       if (button == COMMENTARY) commentary();
@@ -187,32 +184,28 @@ class BlockTool {
     screen::mouseShow(p_);
   }
 
-  // A click is taken from the press count, at the place it was pressed, so a quick one
-  // whose press and release come between two looks at the button state is not lost: a
-  // click on a cell opens its field (the button's number is NO_BUTTON then), one on a
-  // button gives that button once it is let go. While the pointer rests on a button
-  // without a click, the button shows it and sinks as it is pressed.
-  int clickedButton(platform::MouseState m) {
+  // One poll a round, so no click is lost between two looks at the buttons: a cell
+  // takes its click from the press count, at the place it was pressed, and opens its
+  // field (NO_BUTTON is given then); the button under the pointer runs from the state
+  // that poll left, and shows the pointer on it and the press.
+  int clickedButton() {
     const platform::ButtonCount press = screen::mouseGetPresses(p_, platform::MouseButton::Left);
-    if (press.count == 0) {
-      const int over = buttonAt(m.x, m.y);
-      if (over == NO_BUTTON) return NO_BUTTON;
-      int hit = 0;
-      const ButtonPlace& b = kButtons[over - 1];
-      screen::pollButtonColumn(p_, b.x, BUTTON_Y, b.width, 1, BUTTON_HEIGHT, hit);
-      return hit == 1 ? over : NO_BUTTON;
-    }
-    const Cell at = cellAt(press.x, press.y);
-    if (at.column != NO_CELL) {
-      if (at != current_) moveMark(at);
-      if (at.row <= 3) editLetter(at);
-      else editParameter(at);
+    const platform::MouseState m = p_.mouseStateNow();
+    const Cell cell = cellAt(m.x, m.y);
+    if (cell != current_) moveMark(cell);
+    const Cell pressed = press.count > 0 ? cellAt(press.x, press.y) : Cell{5, NO_CELL};
+    if (pressed.column != NO_CELL) {
+      if (pressed != current_) moveMark(pressed);
+      if (pressed.row <= 3) editLetter(pressed);
+      else editParameter(pressed);
       return NO_BUTTON;
     }
-    const int button = buttonAt(press.x, press.y);
-    if (button != NO_BUTTON)
-      for (platform::MouseState s = p_.mouseStateNow(); s.buttons != 0;) s = screen::mouseGetState(p_);
-    return button;
+    const int over = buttonAt(m.x, m.y);
+    if (over == NO_BUTTON) return NO_BUTTON;
+    int hit = 0;
+    const ButtonPlace& b = kButtons[over - 1];
+    screen::pollButtonColumn(p_, m, b.x, BUTTON_Y, b.width, 1, BUTTON_HEIGHT, hit);
+    return hit == 1 ? over : NO_BUTTON;
   }
 
   void moveMark(Cell cell) {
