@@ -82,8 +82,11 @@ void expectGolden(const std::vector<std::string>& trace, const std::string& name
 }  // namespace
 
 // The end-to-end run: list, "Всё", "На экран" in the large font with one PgDn, then
-// "В файл" and "Выход".
+// "В файл" and "Выход"; the same with every click a tap, whose press and release come
+// in together: the same screens, the same trace.
 TEST(StudyMenu, TheViewerShowsAndTheFileHoldsWhatTheReportCommandPrints) {
+  for (const test_support::Clicks clicks : {test_support::Clicks::Paced, test_support::Clicks::Tapped}) {
+  SCOPED_TRACE(clicks == test_support::Clicks::Tapped ? "tapped" : "paced");
   const Scheme simpson = titled(simpsonThreeSpeed(), "Simpson, k = -2, -2");
   StudyRun run(simpson, "golden");
   const std::string expectedFile = run.workDir + "expected.txt";
@@ -94,7 +97,7 @@ TEST(StudyMenu, TheViewerShowsAndTheFileHoldsWhatTheReportCommandPrints) {
 
   const std::string script = showEverything(simpson) + key("PgDn") + key("Esc") + menuToFile() +
                              type("OUT.TXT") + key("Enter") + menuItem(4);
-  ASSERT_TRUE(run.run(script)) << run.traceTail();
+  ASSERT_TRUE(run.run(script, clicks)) << run.traceTail();
   EXPECT_EQ(run.status, -1);
 
   // Page 1 shows lines 1..35; PgDn goes to the last page, lines 20..54.
@@ -114,6 +117,7 @@ TEST(StudyMenu, TheViewerShowsAndTheFileHoldsWhatTheReportCommandPrints) {
   EXPECT_TRUE(run.screen.traceWith("Сохранить в файл?").empty());  // saved: no question
   EXPECT_EQ(run.screen->xms().blockCount(), 2);  // the report released, the planarity blocks kept
   expectGolden(run.trace(), "simpson_study.trace");
+  }
 }
 
 // k = 1.005, 0.004 and 123 (read as 0.00123) are refused; -2.5 is taken, the scheme
