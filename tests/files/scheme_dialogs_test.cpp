@@ -41,8 +41,9 @@ class Dialogs : public ::testing::Test {
   files::DialogButtons buttons() const { return {released_.data(), pressed_.data()}; }
 
   // Runs the list on `script`; the screen under it must come back.
-  files::SchemeFileChoice choose(const std::string& script, std::string& name) {
-    screen_ = test_support::headless(script);
+  files::SchemeFileChoice choose(const std::string& script, std::string& name,
+                                 test_support::Clicks clicks = test_support::Clicks::Paced) {
+    screen_ = test_support::headless(script, clicks);
     const auto before = test_support::capture(*screen_, 0, 0, 640, 480);
     const auto choice = files::chooseSchemeFile(*screen_, data(), buttons(), name);
     EXPECT_EQ(test_support::difference(before, test_support::capture(*screen_, 0, 0, 640, 480)), "");
@@ -133,14 +134,16 @@ TEST_F(Dialogs, ListChoosesLoadsOrCloses) {
       {"key Up\nkey F8\n", files::SchemeFileChoice::Closed, "            "},
       {"key Down\nkey F10\n", files::SchemeFileChoice::Closed, "            "},
   };
-  for (const auto& c : cases) {
-    std::string name = "BEFORE.DAT  ";
-    EXPECT_EQ(choose(c.script, name), c.choice) << c.script;
-    EXPECT_EQ(name, c.name) << c.script;
-    // the exit row and the two names, nothing else
-    EXPECT_EQ(screen_.traceWith("x=35 y=5 font=FONT13").size(), 1u) << c.script;
-    EXPECT_EQ(screen_.traceWith("x=35 y=7 font=FONT13").size(), 0u) << c.script;
-  }
+  // Clicks as a person makes them, and as taps whose press and release come together.
+  for (const auto clicks : {test_support::Clicks::Paced, test_support::Clicks::Tapped})
+    for (const auto& c : cases) {
+      std::string name = "BEFORE.DAT  ";
+      EXPECT_EQ(choose(c.script, name, clicks), c.choice) << c.script;
+      EXPECT_EQ(name, c.name) << c.script;
+      // the exit row and the two names, nothing else
+      EXPECT_EQ(screen_.traceWith("x=35 y=5 font=FONT13").size(), 1u) << c.script;
+      EXPECT_EQ(screen_.traceWith("x=35 y=7 font=FONT13").size(), 0u) << c.script;
+    }
   EXPECT_TRUE(fs::exists(dir_ / "DATA" / "A.DAT"));
   EXPECT_TRUE(fs::exists(dir_ / "DATA" / "B.DAT"));
 }
