@@ -1,6 +1,7 @@
 // Branch and bound on the k box, Levenberg-Marquardt from the boxes that survive.
 #include "topology/fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unsupported/Eigen/LevenbergMarquardt>
@@ -84,8 +85,11 @@ struct Search {
   bool undecided = false;
   bool fitted = false;
 
-  explicit Search(const FitProblem& problem) : p(problem), residuals(problem) {
+  std::vector<int> order;
+
+  explicit Search(const FitProblem& problem) : p(problem), residuals(problem), order(problem.gears.size()) {
     best.maxError = std::numeric_limits<double>::infinity();
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
   }
 
   void fitFrom(const Box& box) {
@@ -113,9 +117,15 @@ struct Search {
       undecided = true;
       return false;
     }
-    for (std::size_t g = 0; g < p.gears.size(); ++g)
-      if (!bandHolds(*p.gears[g], p.sets, box, p.targets[g], p.tolerance))
+    // The gear that dropped the last box is asked first: boxes near each other tend
+    // to fall for the same gear.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const int g = order[i];
+      if (!bandHolds(*p.gears[g], p.sets, box, p.targets[g], p.tolerance)) {
+        std::rotate(order.begin(), order.begin() + i, order.begin() + i + 1);
         return false;
+      }
+    }
     int widest = 0;
     double width = 0, range = 0;
     for (int j = 0; j < p.sets; ++j) {

@@ -59,16 +59,23 @@ RatioRange ratioRange(const Poly& num, const Poly& den, int n, const Box& box) {
 }
 
 bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo, double hi) {
-  const RatioRange r = ratioRange(num, den, n, box);
-  if (r.bounded) return r.max >= lo && r.min <= hi;
   const int size = 1 << n;
-  std::array<double, MAX_COEFFICIENTS> nv, dv;
-  cornerValues(num, n, box, nv);
+  std::array<double, MAX_COEFFICIENTS> nv{}, dv{};
   cornerValues(den, n, box, dv);
-  double dMax = -INFINITY, dMin = INFINITY, aMax = -INFINITY, aMin = INFINITY, bMax = -INFINITY, bMin = INFINITY;
+  cornerValues(num, n, box, nv);
+  double dMax = dv[0], dMin = dv[0];
+  for (int i = 1; i < size; ++i) dMax = std::max(dMax, dv[i]), dMin = std::min(dMin, dv[i]);
+  if (dMin > 1e-12 || dMax < -1e-12) {  // the exact range
+    double rMin = nv[0] / dv[0], rMax = rMin;
+    for (int i = 1; i < size; ++i) {
+      const double q = nv[i] / dv[i];
+      rMin = std::min(rMin, q), rMax = std::max(rMax, q);
+    }
+    return rMax >= lo && rMin <= hi;
+  }
+  double aMax = -INFINITY, aMin = INFINITY, bMax = -INFINITY, bMin = INFINITY;
   for (int i = 0; i < size; ++i) {
     const double a = nv[i] - lo * dv[i], b = nv[i] - hi * dv[i];
-    dMax = std::max(dMax, dv[i]), dMin = std::min(dMin, dv[i]);
     aMax = std::max(aMax, a), aMin = std::min(aMin, a);
     bMax = std::max(bMax, b), bMin = std::min(bMin, b);
   }
