@@ -85,6 +85,73 @@ bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo
 
 namespace {
 
+// p written over the k of `vars` as sum_s f_s(k in vars) q(other k): true when p is one
+// such product, with f[s] the factor's coefficient of the sub-mask s and q the pivot.
+bool splitsOver(const Poly& p, int n, unsigned vars, std::array<double, MAX_COEFFICIENTS>& f, Poly& q) {
+  const unsigned size = 1u << n;
+  unsigned pivot = 0;
+  double pivotNorm = -1;
+  for (unsigned s = vars;; s = (s - 1) & vars) {
+    double norm = 0;
+    for (unsigned m = 0; m < size; ++m)
+      if (!(m & vars)) norm += p.c[m | s] * p.c[m | s];
+    if (norm > pivotNorm) pivotNorm = norm, pivot = s;
+    if (!s) break;
+  }
+  if (!(pivotNorm > 0)) return false;
+  q = Poly{};
+  for (unsigned m = 0; m < size; ++m)
+    if (!(m & vars)) q.c[m] = p.c[m | pivot];
+  for (unsigned s = vars;; s = (s - 1) & vars) {
+    double dot = 0;
+    for (unsigned m = 0; m < size; ++m)
+      if (!(m & vars)) dot += p.c[m | s] * q.c[m];
+    f[s] = dot / pivotNorm;
+    for (unsigned m = 0; m < size; ++m)
+      if (!(m & vars) && std::abs(p.c[m | s] - f[s] * q.c[m]) > 1e-9 * (1 + std::abs(p.c[m | s]))) return false;
+    if (!s) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool cancelCommonFactor(ModeRatio& r, int n) {
+  bool cancelled = false;
+  for (unsigned vars = 1; vars < (1u << n); ++vars) {
+    std::array<double, MAX_COEFFICIENTS> fn{}, fd{};
+    Poly qn, qd;
+    if (!splitsOver(r.num, n, vars, fn, qn) || !splitsOver(r.den, n, vars, fd, qd)) continue;
+    // A factor that depends on no k of vars is a constant, nothing to cancel.
+    bool varies = false;
+    unsigned big = 0;
+    for (unsigned s = vars;; s = (s - 1) & vars) {
+      varies |= s && fd[s] != 0;
+      if (std::abs(fd[s]) > std::abs(fd[big])) big = s;
+      if (!s) break;
+    }
+    if (!varies) continue;
+    const double lambda = fn[big] / fd[big];
+    bool same = true;
+    for (unsigned s = vars;; s = (s - 1) & vars) {
+      same &= std::abs(fn[s] - lambda * fd[s]) <= 1e-9 * (1 + std::abs(fn[s]));
+      if (!s) break;
+    }
+    if (!same) continue;
+    for (double& c : qn.c) c *= lambda;
+    r.num = qn, r.den = qd;
+    cancelled = true;
+  }
+  const int size = 1 << n;
+  bool equal = true;
+  for (int c = 0; c < size; ++c) equal &= std::abs(r.num.c[c] - r.den.c[c]) <= 1e-12 * (1 + std::abs(r.den.c[c]));
+  if (cancelled && equal) r.num = r.den;
+  r.direct = r.proper && equal;
+  return cancelled;
+}
+
+namespace {
+
 // Entry of set row j in the column of a member: a + b k_j.
 constexpr double kA[3] = {1, 0, -1};
 constexpr double kB[3] = {0, -1, 1};

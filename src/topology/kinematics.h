@@ -57,6 +57,12 @@ struct ModeRatio {
   bool direct = false;  // num == den: ratio 1 for every k
 };
 
+// Divides N and D by a factor they share (one that depends on some of the k only; a
+// constant ratio is the case where it is all of D), so that a removable pole, such as
+// k_i - k_j in both, leaves the ratio's range bounded. The ratio itself is unchanged.
+// True when a factor was removed.
+bool cancelCommonFactor(ModeRatio& m, int n);
+
 // The shift elements a structure can carry (brakes on every link but O and X, then
 // clutches on every pair of links) and the ratio of any set of them.
 class Kinematics {

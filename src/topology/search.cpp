@@ -161,6 +161,9 @@ bool StructureSearch::buildModes() {
       m.elements = c;
       for (int i = 0; i < e; ++i) m.mask |= std::uint64_t{1} << c[i];
       m.ratio = kin_.mode(c.data(), e);
+      // A factor shared by both determinants is a pole only where it vanishes.
+      if (m.ratio.proper && !ratioRange(m.ratio.num, m.ratio.den, n, box_).bounded)
+        cancelCommonFactor(m.ratio, n);
       return;
     }
     for (int i = from; i < elements; ++i) c[depth] = i, self(self, depth + 1, i + 1);
