@@ -86,10 +86,14 @@ struct Search {
   bool fitted = false;
 
   std::vector<int> order;
+  unsigned seen = 0;  // the k some gear's ratio depends on
 
   explicit Search(const FitProblem& problem) : p(problem), residuals(problem), order(problem.gears.size()) {
     best.maxError = std::numeric_limits<double>::infinity();
     for (std::size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
+    for (const ModeRatio* m : p.gears)
+      for (int mask = 0; mask < (1 << p.sets); ++mask)
+        if (m->num.c[mask] != 0 || m->den.c[mask] != 0) seen |= static_cast<unsigned>(mask);
   }
 
   void fitFrom(const Box& box) {
@@ -128,9 +132,10 @@ struct Search {
     }
     int widest = 0;
     double width = 0, range = 0;
+    // A k no gear sees is never split: the bound is the same on both halves.
     for (int j = 0; j < p.sets; ++j) {
       range = std::max(range, p.box.hi[j] - p.box.lo[j]);
-      if (box.hi[j] - box.lo[j] > width) width = box.hi[j] - box.lo[j], widest = j;
+      if (seen >> j & 1 && box.hi[j] - box.lo[j] > width) width = box.hi[j] - box.lo[j], widest = j;
     }
     // The centre itself may already hold every gear, where the least squares would
     // trade one gear's error for another's.
@@ -141,6 +146,7 @@ struct Search {
       best.k.assign(centre, centre + p.sets);
       if (error <= p.tolerance) return true;
     }
+    if (width == 0) return false;  // the ratios are constants, the bands decided them
     if (width <= fitWidth) {
       fitFrom(box);
       fitWidth /= 4;
