@@ -343,22 +343,42 @@ void StructureSearch::run(std::vector<Candidate>& out) {
     FitOutcome best;
     best.maxError = INFINITY;
     const std::vector<int>* bestAssignment = nullptr;
+    bool anyUndecided = false;
     for (const Assignment& a : assignments) {
       ++counts_.assignments;
       problem.gears.clear();
       for (int m : a.modes) problem.gears.push_back(&modes_[m].ratio);
+      // Cells that differ only in k no gear depends on are one start: widened to the
+      // whole range in those k.
+      unsigned seen = 0;
+      for (const ModeRatio* m : problem.gears)
+        for (int mask = 0; mask < (1 << t_.planetarySets); ++mask)
+          if (m->num.c[mask] != 0 || m->den.c[mask] != 0) seen |= static_cast<unsigned>(mask);
       std::vector<Box> start;
-      for (std::size_t c = 0; c < cells_.size(); ++c)
-        if (a.cells >> c & 1) start.push_back(cells_[c]);
+      for (std::size_t c = 0; c < cells_.size(); ++c) {
+        if (!(a.cells >> c & 1)) continue;
+        Box b = cells_[c];
+        for (int j = 0; j < t_.planetarySets; ++j)
+          if (!(seen >> j & 1)) b.lo[j] = box_.lo[j], b.hi[j] = box_.hi[j];
+        const auto same = [&](const Box& o) {
+          return std::equal(b.lo.begin(), b.lo.end(), o.lo.begin()) && std::equal(b.hi.begin(), b.hi.end(), o.hi.begin());
+        };
+        if (std::none_of(start.begin(), start.end(), same)) start.push_back(b);
+      }
       // Once the topology has a fit, another assignment matters only if it does better.
       problem.tolerance = std::min(t_.tolerance, best.maxError);
       FitOutcome fit = fitAssignment(problem, start);
       counts_.fitted += fit.fitted;
       counts_.boxRejected += fit.verdict == FitVerdict::Rejected;
-      counts_.undecided += fit.verdict == FitVerdict::Undecided;
+      anyUndecided |= fit.verdict == FitVerdict::Undecided;
       if (fit.verdict == FitVerdict::Found && fit.maxError < best.maxError) best = fit, bestAssignment = &a.modes;
     }
-    if (!bestAssignment) continue;
+    // An assignment left open costs a topology only when no other one was fitted: once
+    // one is, the others could merely do better.
+    if (!bestAssignment) {
+      counts_.undecided += anyUndecided;
+      continue;
+    }
     ++counts_.withinTolerance;
     out.push_back(makeCandidate(mask, *bestAssignment, best));
   }
