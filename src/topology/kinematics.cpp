@@ -59,10 +59,15 @@ RatioRange ratioRange(const Poly& num, const Poly& den, int n, const Box& box) {
 }
 
 bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo, double hi) {
-  const int size = 1 << n;
   std::array<double, MAX_COEFFICIENTS> nv{}, dv{};
   cornerValues(den, n, box, dv);
   cornerValues(num, n, box, nv);
+  return mayLieIn(nv, dv, n, lo, hi);
+}
+
+bool mayLieIn(const std::array<double, MAX_COEFFICIENTS>& nv, const std::array<double, MAX_COEFFICIENTS>& dv,
+              int n, double lo, double hi) {
+  const int size = 1 << n;
   double dMax = dv[0], dMin = dv[0];
   for (int i = 1; i < size; ++i) dMax = std::max(dMax, dv[i]), dMin = std::min(dMin, dv[i]);
   if (dMin > 1e-12 || dMax < -1e-12) {  // the exact range

@@ -50,6 +50,9 @@ RatioRange ratioRange(const Poly& num, const Poly& den, int n, const Box& box);
 // its sign; otherwise a necessary test on the signs N - lo D and N - hi D can take on
 // either side of the pole (both multilinear, so their extremes are corner values).
 bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo, double hi);
+// The same from the corner values of N and D, for several bands over one box.
+bool mayLieIn(const std::array<double, MAX_COEFFICIENTS>& numCorners,
+              const std::array<double, MAX_COEFFICIENTS>& denCorners, int n, double lo, double hi);
 
 struct ModeRatio {
   Poly num, den;

@@ -68,12 +68,6 @@ int maxClutches(const Target& t) {
 
 bool isDirectTarget(const Target& t, double r) { return t.directDrive && std::abs(r - 1) < 1e-12; }
 
-bool inBand(const ModeRatio& m, int n, const Box& box, double target, double tol) {
-  const double lo = target > 0 ? target * (1 - tol) : target * (1 + tol);
-  const double hi = target > 0 ? target * (1 + tol) : target * (1 - tol);
-  return mayLieIn(m.num, m.den, n, box, lo, hi);
-}
-
 // Sets of `e` elements numbered by the combinatorial number system.
 struct Ranker {
   std::vector<std::array<std::int64_t, 6>> c;
@@ -126,7 +120,8 @@ class StructureSearch {
   // The k box cut into a grid shared by all gears: which cells can hold gear g in mode
   // m (computed when first asked; bit 63 set while unknown).
   std::vector<Box> cells_;
-  std::vector<std::unordered_map<int, std::uint64_t>> cellMasks_;
+  std::unordered_map<int, std::vector<std::uint64_t>> cellMasks_;  // [mode][gear]
+  std::vector<double> bandLo_, bandHi_;                             // [gear] the tolerance band
   struct Assignment {
     std::vector<int> modes;
     std::uint64_t cells;
@@ -174,21 +169,30 @@ bool StructureSearch::buildModes() {
   targets_.insert(targets_.end(), t_.reverse.begin(), t_.reverse.end());
   const int gears = static_cast<int>(targets_.size());
   fits_.assign(gears, std::vector<char>(modes_.size(), 0));
-  cellMasks_.assign(gears, {});
   fitList_.assign(gears, {});
+  for (double r : targets_) {
+    bandLo_.push_back(r > 0 ? r * (1 - t_.tolerance) : r * (1 + t_.tolerance));
+    bandHi_.push_back(r > 0 ? r * (1 + t_.tolerance) : r * (1 - t_.tolerance));
+  }
   bool anyDirect = false, anyReverse = t_.reverse.empty(), everyGear = true;
-  for (int g = 0; g < gears; ++g) {
-    for (std::size_t m = 0; m < modes_.size(); ++m) {
-      const ModeInfo& mode = modes_[m];
-      if (!mode.ratio.proper) continue;
+  std::array<double, MAX_COEFFICIENTS> nv, dv;
+  for (std::size_t m = 0; m < modes_.size(); ++m) {
+    const ModeInfo& mode = modes_[m];
+    if (!mode.ratio.proper) continue;
+    // The corners once per mode, for the bands of every gear.
+    cornerValues(mode.ratio.num, n, box_, nv);
+    cornerValues(mode.ratio.den, n, box_, dv);
+    for (int g = 0; g < gears; ++g) {
       bool fits;
       if (isDirectTarget(t_, targets_[g])) fits = mode.ratio.direct;
       else if (mode.ratio.direct) fits = std::abs(targets_[g] - 1) <= t_.tolerance * std::abs(targets_[g]);
-      else fits = inBand(mode.ratio, t_.planetarySets, box_, targets_[g], t_.tolerance);
+      else fits = mayLieIn(nv, dv, n, bandLo_[g], bandHi_[g]);
       if (!fits) continue;
       fits_[g][m] = 1;
       fitList_[g].push_back(static_cast<int>(m));
     }
+  }
+  for (int g = 0; g < gears; ++g) {
     if (isDirectTarget(t_, targets_[g])) anyDirect = !fitList_[g].empty();
     if (g >= static_cast<int>(t_.forward.size()) && !fitList_[g].empty()) anyReverse = true;
     everyGear &= !fitList_[g].empty();
@@ -233,13 +237,25 @@ bool StructureSearch::canonical(std::uint64_t mask) const {
 }
 
 std::uint64_t StructureSearch::boxMask(int gear, int mode) {
-  auto [place, inserted] = cellMasks_[gear].try_emplace(mode, 0);
-  if (!inserted) return place->second;
+  auto [place, inserted] = cellMasks_.try_emplace(mode);
+  std::vector<std::uint64_t>& masks = place->second;
+  if (!inserted) return masks[gear];
+  // The masks of every gear the mode may serve at once, the corners of each cell once.
+  const int gears = static_cast<int>(targets_.size()), n = t_.planetarySets;
+  masks.assign(gears, 0);
   const ModeRatio& m = modes_[mode].ratio;
-  if (m.direct) return place->second = ~std::uint64_t{0} >> (64 - cells_.size());
-  for (std::size_t c = 0; c < cells_.size(); ++c)
-    if (inBand(m, t_.planetarySets, cells_[c], targets_[gear], t_.tolerance)) place->second |= std::uint64_t{1} << c;
-  return place->second;
+  if (m.direct) {
+    for (int g = 0; g < gears; ++g) masks[g] = ~std::uint64_t{0} >> (64 - cells_.size());
+    return masks[gear];
+  }
+  std::array<double, MAX_COEFFICIENTS> nv, dv;
+  for (std::size_t c = 0; c < cells_.size(); ++c) {
+    cornerValues(m.num, n, cells_[c], nv);
+    cornerValues(m.den, n, cells_[c], dv);
+    for (int g = 0; g < gears; ++g)
+      if (fits_[g][mode] && mayLieIn(nv, dv, n, bandLo_[g], bandHi_[g])) masks[g] |= std::uint64_t{1} << c;
+  }
+  return masks[gear];
 }
 
 void StructureSearch::walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment) {
