@@ -65,19 +65,36 @@ bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo
   return mayLieIn(nv, dv, n, lo, hi);
 }
 
-bool mayLieIn(const std::array<double, MAX_COEFFICIENTS>& nv, const std::array<double, MAX_COEFFICIENTS>& dv,
-              int n, double lo, double hi) {
+RatioRange rangeFromCorners(const std::array<double, MAX_COEFFICIENTS>& nv,
+                            const std::array<double, MAX_COEFFICIENTS>& dv, int n) {
   const int size = 1 << n;
   double dMax = dv[0], dMin = dv[0];
   for (int i = 1; i < size; ++i) dMax = std::max(dMax, dv[i]), dMin = std::min(dMin, dv[i]);
-  if (dMin > 1e-12 || dMax < -1e-12) {  // the exact range
-    double rMin = nv[0] / dv[0], rMax = rMin;
-    for (int i = 1; i < size; ++i) {
-      const double q = nv[i] / dv[i];
-      rMin = std::min(rMin, q), rMax = std::max(rMax, q);
-    }
-    return rMax >= lo && rMin <= hi;
+  RatioRange r;
+  if (!(dMin > 1e-12 || dMax < -1e-12)) {
+    // Unbounded: min and max keep the extremes of D for the test across the pole.
+    r.min = dMin, r.max = dMax;
+    return r;
   }
+  r.bounded = true;
+  r.min = r.max = nv[0] / dv[0];
+  for (int i = 1; i < size; ++i) {
+    const double q = nv[i] / dv[i];
+    r.min = std::min(r.min, q), r.max = std::max(r.max, q);
+  }
+  return r;
+}
+
+bool mayLieIn(const std::array<double, MAX_COEFFICIENTS>& nv, const std::array<double, MAX_COEFFICIENTS>& dv,
+              int n, double lo, double hi) {
+  return mayLieIn(rangeFromCorners(nv, dv, n), nv, dv, n, lo, hi);
+}
+
+bool mayLieIn(const RatioRange& range, const std::array<double, MAX_COEFFICIENTS>& nv,
+              const std::array<double, MAX_COEFFICIENTS>& dv, int n, double lo, double hi) {
+  if (range.bounded) return range.max >= lo && range.min <= hi;  // the exact range
+  const int size = 1 << n;
+  const double dMin = range.min, dMax = range.max;
   double aMax = -INFINITY, aMin = INFINITY, bMax = -INFINITY, bMin = INFINITY;
   for (int i = 0; i < size; ++i) {
     const double a = nv[i] - lo * dv[i], b = nv[i] - hi * dv[i];
@@ -86,6 +103,30 @@ bool mayLieIn(const std::array<double, MAX_COEFFICIENTS>& nv, const std::array<d
   }
   // D > 0 needs N - lo D >= 0 >= N - hi D; D < 0 the reverse.
   return (dMax > 0 && aMax >= 0 && bMin <= 0) || (dMin < 0 && aMin <= 0 && bMax >= 0);
+}
+
+void halfCornerValues(const Poly& p, int n, const Box& box, std::array<double, MAX_GRID>& v) {
+  // Index base 3 per k: 0 lo, 1 middle, 2 hi; the k of lower sets vary fastest.
+  int size = 1;
+  v[0] = 0;
+  std::array<double, MAX_GRID> w{};
+  // Start from the coefficients, spread over base-3 digits 0 (constant) and 1 (slope).
+  for (int mask = 0; mask < (1 << n); ++mask) {
+    int index = 0, place = 1;
+    for (int j = 0; j < n; ++j, place *= 3) index += (mask >> j & 1) * place;
+    w[index] = p.c[mask];
+  }
+  for (int j = 0; j < n; ++j) size *= 3;
+  int place = 1;
+  for (int j = 0; j < n; ++j, place *= 3) {
+    const double values[3] = {box.lo[j], (box.lo[j] + box.hi[j]) / 2, box.hi[j]};
+    for (int index = 0; index < size; ++index) {
+      if ((index / place) % 3 != 0) continue;
+      const double c0 = w[index], c1 = w[index + place];
+      for (int d = 0; d < 3; ++d) w[index + d * place] = c0 + values[d] * c1;
+    }
+  }
+  v = w;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -82,6 +83,8 @@ struct Ranker {
   }
 };
 
+using CellMask = std::bitset<512>;
+
 struct ModeInfo {
   ModeRatio ratio;
   std::uint64_t mask = 0;
@@ -97,9 +100,9 @@ class StructureSearch {
 
  private:
   bool buildModes();
-  void walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment);
+  void walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment);
   void planOrder();
-  std::uint64_t boxMask(int gear, int mode);
+  const CellMask& boxMask(int gear, int mode);
   bool acceptUnion(std::uint64_t mask) const;
   bool canonical(std::uint64_t mask) const;
   int modeOf(const int* sorted) const { return static_cast<int>(ranker_.rank(sorted, t_.engaged)); }
@@ -118,18 +121,20 @@ class StructureSearch {
   std::vector<int> order_, anchor_;
   std::vector<std::vector<int>> elementImage_;  // [automorphism][element]
   // The k box cut into a grid shared by all gears: which cells can hold gear g in mode
-  // m (computed when first asked; bit 63 set while unknown).
-  std::vector<Box> cells_;
-  std::unordered_map<int, std::vector<std::uint64_t>> cellMasks_;  // [mode][gear]
+  // m (computed when first asked). Each coarse cell is halved in every k into fine
+  // cells, numbered coarse * 2^n + sub; a fine cell is tested only inside a coarse one
+  // that holds the gear.
+  std::vector<Box> coarse_, cells_;
+  std::unordered_map<int, std::vector<CellMask>> cellMasks_;  // [mode][gear]
   std::vector<double> bandLo_, bandHi_;                             // [gear] the tolerance band
   struct Assignment {
     std::vector<int> modes;
-    std::uint64_t cells;
+    CellMask cells;
   };
   std::map<std::uint64_t, std::vector<Assignment>> topologies_;
 };
 
-// Cells per k: the grid has at most 64 cells.
+// Coarse cells per k: the coarse grid has at most 64 cells, the fine one 512.
 int cellsPerSet(int sets) { return sets <= 2 ? 8 : sets == 3 ? 4 : 2; }
 
 bool StructureSearch::buildModes() {
@@ -146,7 +151,15 @@ bool StructureSearch::buildModes() {
       b.lo[j] = t_.kMin + step * (rest % per);
       b.hi[j] = (rest % per == per - 1) ? t_.kMax : b.lo[j] + step;
     }
-    cells_.push_back(b);
+    coarse_.push_back(b);
+    for (int sub = 0; sub < (1 << n); ++sub) {
+      Box f = b;
+      for (int j = 0; j < n; ++j) {
+        const double mid = (b.lo[j] + b.hi[j]) / 2;
+        (sub >> j & 1 ? f.lo[j] : f.hi[j]) = mid;
+      }
+      cells_.push_back(f);
+    }
   }
   modes_.resize(binomial(elements, e));
   std::array<int, 4> c{};
@@ -182,11 +195,12 @@ bool StructureSearch::buildModes() {
     // The corners once per mode, for the bands of every gear.
     cornerValues(mode.ratio.num, n, box_, nv);
     cornerValues(mode.ratio.den, n, box_, dv);
+    const RatioRange range = rangeFromCorners(nv, dv, n);
     for (int g = 0; g < gears; ++g) {
       bool fits;
       if (isDirectTarget(t_, targets_[g])) fits = mode.ratio.direct;
       else if (mode.ratio.direct) fits = std::abs(targets_[g] - 1) <= t_.tolerance * std::abs(targets_[g]);
-      else fits = mayLieIn(nv, dv, n, bandLo_[g], bandHi_[g]);
+      else fits = mayLieIn(range, nv, dv, n, bandLo_[g], bandHi_[g]);
       if (!fits) continue;
       fits_[g][m] = 1;
       fitList_[g].push_back(static_cast<int>(m));
@@ -236,29 +250,48 @@ bool StructureSearch::canonical(std::uint64_t mask) const {
   return true;
 }
 
-std::uint64_t StructureSearch::boxMask(int gear, int mode) {
+const CellMask& StructureSearch::boxMask(int gear, int mode) {
   auto [place, inserted] = cellMasks_.try_emplace(mode);
-  std::vector<std::uint64_t>& masks = place->second;
+  std::vector<CellMask>& masks = place->second;
   if (!inserted) return masks[gear];
   // The masks of every gear the mode may serve at once, the corners of each cell once.
   const int gears = static_cast<int>(targets_.size()), n = t_.planetarySets;
-  masks.assign(gears, 0);
+  masks.assign(gears, CellMask{});
   const ModeRatio& m = modes_[mode].ratio;
   if (m.direct) {
-    for (int g = 0; g < gears; ++g) masks[g] = ~std::uint64_t{0} >> (64 - cells_.size());
+    for (int g = 0; g < gears; ++g)
+      for (std::size_t c = 0; c < cells_.size(); ++c) masks[g].set(c);
     return masks[gear];
   }
   std::array<double, MAX_COEFFICIENTS> nv, dv;
-  for (std::size_t c = 0; c < cells_.size(); ++c) {
-    cornerValues(m.num, n, cells_[c], nv);
-    cornerValues(m.den, n, cells_[c], dv);
+  std::array<double, MAX_GRID> ngrid, dgrid;
+  const int sub = 1 << n;
+  std::vector<int> held;
+  for (std::size_t c = 0; c < coarse_.size(); ++c) {
+    halfCornerValues(m.num, n, coarse_[c], ngrid);
+    halfCornerValues(m.den, n, coarse_[c], dgrid);
+    // The coarse cell's corners are the outer points of its halving grid.
+    for (int corner = 0; corner < sub; ++corner) {
+      int index = 0, place = 1;
+      for (int j = 0; j < n; ++j, place *= 3) index += 2 * (corner >> j & 1) * place;
+      nv[corner] = ngrid[index], dv[corner] = dgrid[index];
+    }
+    RatioRange range = rangeFromCorners(nv, dv, n);
+    held.clear();
     for (int g = 0; g < gears; ++g)
-      if (fits_[g][mode] && mayLieIn(nv, dv, n, bandLo_[g], bandHi_[g])) masks[g] |= std::uint64_t{1} << c;
+      if (fits_[g][mode] && mayLieIn(range, nv, dv, n, bandLo_[g], bandHi_[g])) held.push_back(g);
+    if (held.empty()) continue;
+    for (int half = 0; half < sub; ++half) {
+      halfCorners(ngrid, n, half, nv), halfCorners(dgrid, n, half, dv);
+      range = rangeFromCorners(nv, dv, n);
+      for (int g : held)
+        if (mayLieIn(range, nv, dv, n, bandLo_[g], bandHi_[g])) masks[g].set(c * sub + half);
+    }
   }
   return masks[gear];
 }
 
-void StructureSearch::walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment) {
+void StructureSearch::walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment) {
   const int e = t_.engaged, limit = t_.shiftElements;
   if (pos == static_cast<int>(order_.size())) {
     if (std::popcount(unionMask) == limit && acceptUnion(unionMask) && canonical(unionMask))
@@ -273,8 +306,8 @@ void StructureSearch::walk(int pos, std::uint64_t unionMask, std::uint64_t cells
     const std::uint64_t grown = unionMask | modes_[m].mask;
     if (std::popcount(grown) > limit) return;
     // The bound shared by the gears so far: some cell must hold them all.
-    const std::uint64_t still = cells & boxMask(gear, m);
-    if (!still) return void(++counts_.cellCuts);
+    const CellMask still = cells & boxMask(gear, m);
+    if (still.none()) return void(++counts_.cellCuts);
     assignment[gear] = m;
     walk(pos + 1, grown, still, assignment);
     assignment[gear] = -1;
@@ -347,7 +380,9 @@ void StructureSearch::run(std::vector<Candidate>& out) {
   }
   planOrder();
   std::vector<int> assignment(targets_.size(), -1);
-  walk(0, 0, ~std::uint64_t{0} >> (64 - cells_.size()), assignment);
+  CellMask all;
+  for (std::size_t c = 0; c < cells_.size(); ++c) all.set(c);
+  walk(0, 0, all, assignment);
 
   FitProblem problem;
   problem.sets = t_.planetarySets;
@@ -372,7 +407,7 @@ void StructureSearch::run(std::vector<Candidate>& out) {
           if (m->num.c[mask] != 0 || m->den.c[mask] != 0) seen |= static_cast<unsigned>(mask);
       std::vector<Box> start;
       for (std::size_t c = 0; c < cells_.size(); ++c) {
-        if (!(a.cells >> c & 1)) continue;
+        if (!a.cells[c]) continue;
         Box b = cells_[c];
         for (int j = 0; j < t_.planetarySets; ++j)
           if (!(seen >> j & 1)) b.lo[j] = box_.lo[j], b.hi[j] = box_.hi[j];

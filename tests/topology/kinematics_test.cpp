@@ -162,3 +162,24 @@ TEST(Kinematics, CommonFactorsLeaveTheRatioAndLoseTheirPole) {
     }
   }
 }
+
+TEST(Kinematics, HalvingGridGivesTheCornersOfEveryHalf) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> coefficient(-3, 3);
+  for (int n = 1; n <= 4; ++n) {
+    Poly p;
+    for (int i = 0; i < (1 << n); ++i) p.c[i] = coefficient(random);
+    Box box;
+    for (int j = 0; j < n; ++j) box.lo[j] = -4.5 + 0.5 * j, box.hi[j] = -1.5 - 0.25 * j;
+    std::array<double, MAX_GRID> grid;
+    halfCornerValues(p, n, box, grid);
+    for (int half = 0; half < (1 << n); ++half) {
+      Box part = box;
+      for (int j = 0; j < n; ++j) (half >> j & 1 ? part.lo[j] : part.hi[j]) = (box.lo[j] + box.hi[j]) / 2;
+      std::array<double, MAX_COEFFICIENTS> expected, got;
+      cornerValues(p, n, part, expected);
+      halfCorners(grid, n, half, got);
+      for (int corner = 0; corner < (1 << n); ++corner) EXPECT_EQ(got[corner], expected[corner]) << n << ' ' << half;
+    }
+  }
+}
