@@ -103,6 +103,7 @@ class StructureSearch {
   void walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment);
   void planOrder();
   const CellMask& boxMask(int gear, int mode);
+  const std::vector<int>& swapsOf(int gear, int from);
   bool acceptUnion(std::uint64_t mask) const;
   bool canonical(std::uint64_t mask) const;
   int modeOf(const int* sorted) const { return static_cast<int>(ranker_.rank(sorted, t_.engaged)); }
@@ -127,6 +128,7 @@ class StructureSearch {
   std::vector<Box> coarse_, cells_;
   std::unordered_map<int, std::vector<CellMask>> cellMasks_;  // [mode][gear]
   std::vector<double> bandLo_, bandHi_;                             // [gear] the tolerance band
+  std::unordered_map<std::int64_t, std::vector<int>> swaps_;        // [gear, mode] swapsOf
   struct Assignment {
     std::vector<int> modes;
     CellMask cells;
@@ -292,7 +294,7 @@ const CellMask& StructureSearch::boxMask(int gear, int mode) {
 }
 
 void StructureSearch::walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment) {
-  const int e = t_.engaged, limit = t_.shiftElements;
+  const int limit = t_.shiftElements;
   if (pos == static_cast<int>(order_.size())) {
     if (std::popcount(unionMask) == limit && acceptUnion(unionMask) && canonical(unionMask))
       topologies_[unionMask].push_back({assignment, cells});
@@ -313,24 +315,32 @@ void StructureSearch::walk(int pos, std::uint64_t unionMask, const CellMask& cel
     assignment[gear] = -1;
   };
   if (anchor_[pos] >= 0) {
-    // Single swap with the neighbouring gear already placed: one element out, one in.
-    const ModeInfo& next = modes_[assignment[anchor_[pos]]];
-    const int elements = static_cast<int>(kin_.elements().size());
-    const bool full = std::popcount(unionMask) == limit;
-    for (int out = 0; out < e; ++out)
-      for (int in = 0; in < elements; ++in) {
-        if (next.mask >> in & 1) continue;
-        if (full && !(unionMask >> in & 1)) continue;
-        std::array<int, 4> c = next.elements;
-        c[out] = in;
-        // Restore the order around the one element replaced.
-        for (int i = out; i > 0 && c[i] < c[i - 1]; --i) std::swap(c[i], c[i - 1]);
-        for (int i = out; i + 1 < e && c[i] > c[i + 1]; ++i) std::swap(c[i], c[i + 1]);
-        tryMode(modeOf(c.data()));
-      }
+    for (int m : swapsOf(gear, assignment[anchor_[pos]])) tryMode(m);
     return;
   }
   for (int m : fitList_[gear]) tryMode(m);
+}
+
+// The modes of `gear` one swap from mode `from` (one element out, one in), in the order
+// of the element taken out and the one put in; kept per structure, since many partial
+// assignments share the same neighbour.
+const std::vector<int>& StructureSearch::swapsOf(int gear, int from) {
+  auto [place, inserted] = swaps_.try_emplace(static_cast<std::int64_t>(gear) * std::int64_t(modes_.size()) + from);
+  if (!inserted) return place->second;
+  const ModeInfo& next = modes_[from];
+  const int e = t_.engaged, elements = static_cast<int>(kin_.elements().size());
+  for (int out = 0; out < e; ++out)
+    for (int in = 0; in < elements; ++in) {
+      if (next.mask >> in & 1) continue;
+      std::array<int, 4> c = next.elements;
+      c[out] = in;
+      // Restore the order around the one element replaced.
+      for (int i = out; i > 0 && c[i] < c[i - 1]; --i) std::swap(c[i], c[i - 1]);
+      for (int i = out; i + 1 < e && c[i] > c[i + 1]; ++i) std::swap(c[i], c[i + 1]);
+      const int m = modeOf(c.data());
+      if (fits_[gear][m]) place->second.push_back(m);
+    }
+  return place->second;
 }
 
 // The gears in the order they are placed: the forward gear with the fewest modes first
