@@ -12,10 +12,12 @@ namespace topology {
 namespace {
 
 // Boxes narrower than this share of the k range get a fit from their centre; boxes
-// that survive down to the last share leave the assignment undecided.
+// that survive down to the last share, or past the node limit, leave the assignment
+// undecided. The limit is high enough that the classes measured decide every topology
+// (a near miss of the tolerance takes a few thousand boxes to rule out).
 constexpr double kFitShare = 1.0 / 32;
 constexpr double kLastShare = 1.0 / 1024;
-constexpr int kNodeLimit = 150;
+constexpr int kNodeLimit = 20000;
 
 enum class Band { Misses, Meets, Holds };
 

@@ -136,8 +136,9 @@ class StructureSearch {
   std::map<std::uint64_t, std::vector<Assignment>> topologies_;
 };
 
-// Coarse cells per k: the coarse grid has at most 64 cells, the fine one 512.
-int cellsPerSet(int sets) { return sets <= 2 ? 8 : sets == 3 ? 4 : 2; }
+// Coarse cells per k: the coarse grid has at most 64 cells, the fine one (2^n times
+// as many) at most 512.
+int cellsPerSet(int sets) { return sets <= 2 ? 8 : sets == 3 ? 4 : sets == 4 ? 2 : 1; }
 
 bool StructureSearch::buildModes() {
   const int e = t_.engaged, n = t_.planetarySets;
