@@ -10,6 +10,8 @@
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_json.h"
 
+using namespace analysis;
+
 namespace {
 
 void printLines(const std::vector<std::string>& lines) {

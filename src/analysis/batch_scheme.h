@@ -69,7 +69,7 @@ int batchUsageError(const char* command, const std::string& message);
 struct BatchStudy {
   SchemeEntry entry;
   SchemeTopology topology;
-  ElementList list;
+  analysis::ElementList list;
 };
 
 // Does all of that, printing the check's notices and every fault on standard error.

@@ -22,6 +22,8 @@
 #include "analysis/speed_chart.h"
 #include "platform/files.h"
 
+using namespace analysis;
+
 namespace {
 
 constexpr const char* kCommand = "vesk --chart";

@@ -17,6 +17,8 @@
 
 using namespace cp866::literals;
 
+namespace analysis {
+
 namespace {
 
 // The console line has Latin C, O and E among its Cyrillic letters, as it always had.
@@ -40,42 +42,62 @@ void writeOverflowLine(RatioExpressionTable& expression, std::int16_t count, std
 
 }  // namespace
 
-void expandDeterminantTerms(RatioExpressionTable& expression, const SchemeTopology& topology,
-                            OneBasedView<const std::int16_t> known, std::int16_t knownCount,
-                            std::int16_t removed, std::int16_t& count) {
-  const int mechanismCount = topology.mechanismCount;
-  OneBased<OneBased<std::int16_t, 3>, MAX_SLOTS> unknown{};
-  OneBased<std::int16_t, MAX_SLOTS> unknownCount{};
-  for (int p = 1; p <= mechanismCount; ++p) {
-    for (int j = 1; j <= 3; ++j) {
-      std::int16_t m = topology.mechanismElements[p][j];
-      bool isKnown = m == removed;
-      for (int i = 1; i <= knownCount && !isKnown; ++i) isKnown = m == known[i];
-      unknown[p][j] = isKnown ? 0 : m;
+namespace {
+
+// Known elements an expansion takes: the engaged elements of a mode.
+constexpr int MAX_KNOWN = 4;
+
+// One expansion: each mechanism's unknown members (packed to the front), the member
+// taken so far by each mechanism and the elements those take, as a bit per element.
+struct Expansion {
+  RatioExpressionTable& expression;
+  const SchemeTopology& topology;
+  OneBasedView<const std::int16_t> known;
+  std::int16_t knownCount;
+  std::int16_t removed;
+  std::int16_t& count;
+  int mechanismCount = 0;
+  std::int16_t unknown[MAX_SLOTS][3]{};
+  int unknownCount[MAX_SLOTS]{};
+  std::int16_t chosen[MAX_SLOTS]{};
+  std::uint32_t taken = 0;
+  bool overflow = false;
+};
+
+// Each mechanism's members that are neither known nor removed; false when some
+// mechanism has none left (a zero row: the determinant vanishes).
+bool findUnknowns(Expansion& x) {
+  const int mechanismCount = x.mechanismCount;
+  for (int p = 0; p < mechanismCount; ++p) {
+    for (int j = 0; j < 3; ++j) {
+      const std::int16_t m = x.topology.mechanismElements[p + 1][j + 1];
+      if (m < 0 || m > 31) capacityFault(m, 31);  // one bit an element in `taken`
+      bool isKnown = m == x.removed;
+      for (int i = 1; i <= x.knownCount && !isKnown; ++i) isKnown = m == x.known[i];
+      x.unknown[p][j] = isKnown ? 0 : m;
     }
   }
-
   // A mechanism left with one unknown must take it in every product, so no other
   // mechanism may take it; repeat until nothing more is learnt.
   bool changed = true;
   while (changed) {
     changed = false;
-    for (int p = 1; p <= mechanismCount; ++p) {
+    for (int p = 0; p < mechanismCount; ++p) {
       int kept = 0;
-      for (int j = 1; j <= 3; ++j)
-        if (unknown[p][j] != 0) unknown[p][++kept] = unknown[p][j];
-      for (int j = kept + 1; j <= 3; ++j) unknown[p][j] = 0;
-      unknownCount[p] = static_cast<std::int16_t>(kept);
+      for (int j = 0; j < 3; ++j)
+        if (x.unknown[p][j] != 0) x.unknown[p][kept++] = x.unknown[p][j];
+      for (int j = kept; j < 3; ++j) x.unknown[p][j] = 0;
+      x.unknownCount[p] = kept;
     }
-    for (int p = 1; p <= mechanismCount; ++p) {
-      if (unknownCount[p] == 0) return;  // a zero row: the determinant vanishes
-      if (unknownCount[p] != 1) continue;
-      const std::int16_t u = unknown[p][1];
-      for (int q = 1; q <= mechanismCount; ++q) {
-        if (q == p || unknownCount[q] == 1) continue;
-        for (int j = 1; j <= unknownCount[q]; ++j) {
-          if (unknown[q][j] == u) {
-            unknown[q][j] = 0;
+    for (int p = 0; p < mechanismCount; ++p) {
+      if (x.unknownCount[p] == 0) return false;
+      if (x.unknownCount[p] != 1) continue;
+      const std::int16_t u = x.unknown[p][0];
+      for (int q = 0; q < mechanismCount; ++q) {
+        if (q == p || x.unknownCount[q] == 1) continue;
+        for (int j = 0; j < x.unknownCount[q]; ++j) {
+          if (x.unknown[q][j] == u) {
+            x.unknown[q][j] = 0;
             changed = true;
             break;
           }
@@ -83,47 +105,77 @@ void expandDeterminantTerms(RatioExpressionTable& expression, const SchemeTopolo
       }
     }
   }
+  return true;
+}
 
-  OneBased<std::int16_t, MAX_SLOTS> choice{};
-  OneBased<std::int16_t, MAX_SLOTS> first{};
-  for (int p = 1; p <= MAX_SLOTS; ++p) choice[p] = first[p] = 1;
-  OneBased<std::int16_t, MAX_SLOTS> chosen{};
-  OneBased<std::int16_t, MAX_SLOTS + 1 + 4> sequence{};
-  std::int16_t done = 0;
-  while (!done) {
-    bool repeated = false;
-    for (int p = 1; p <= mechanismCount; ++p) chosen[p] = unknown[p][choice[p]];
-    for (int p = 1; p <= mechanismCount && !repeated; ++p)
-      for (int q = p + 1; q <= mechanismCount && !repeated; ++q)
-        repeated = chosen[p] != 0 && chosen[p] == chosen[q];
-    if (!repeated) {
-      int length = 0;
-      for (int p = 1; p <= mechanismCount; ++p) sequence[++length] = chosen[p];
-      sequence[++length] = removed;
-      for (int i = 1; i <= knownCount; ++i) sequence[++length] = known[i];
-      int inversions = 0;
-      for (int i = 1; i <= length; ++i)
-        for (int j = i + 1; j <= length; ++j)
-          if (sequence[j] < sequence[i]) ++inversions;
+// The product of the members in x.chosen as the next term: its sign from the
+// permutation (mechanisms, removed element, known elements), its factor codes, and
+// what it leaves in common with the terms before it.
+void addTerm(Expansion& x) {
+  RatioExpressionTable& expression = x.expression;
+  const int mechanismCount = x.mechanismCount;
+  std::int16_t sequence[MAX_SLOTS + 1 + MAX_KNOWN]{};
+  int length = 0;
+  for (int p = 0; p < mechanismCount; ++p) sequence[length++] = x.chosen[p];
+  sequence[length++] = x.removed;
+  for (int i = 1; i <= x.knownCount; ++i) sequence[length++] = x.known[i];
+  int inversions = 0;
+  for (int i = 0; i < length; ++i)
+    for (int j = i + 1; j < length; ++j)
+      if (sequence[j] < sequence[i]) ++inversions;
 
-      if (count == MAX_TERMS) {
-        writeOverflowLine(expression, count, removed, known, knownCount);
-        count = -1;
-        return;
-      }
-      ++count;
-      expression.sign[count] = inversions % 2 == 0 ? 1 : -1;
-      for (int p = 1; p <= mechanismCount; ++p) {
-        std::int16_t code = FACTOR_MINUS_ONE;
-        if (chosen[p] == topology.mechanismElements[p][2]) code = FACTOR_K;
-        else if (chosen[p] == topology.mechanismElements[p][3]) code = FACTOR_ONE_MINUS_K;
-        expression.code[count][p] = code;
-        if (count == 1) expression.common[p] = code;
-        else if (expression.common[p] != code) expression.common[p] = 0;
-      }
-    }
-    nextTuple(static_cast<std::int16_t>(mechanismCount), choice, first, unknownCount, done);
+  if (x.count == MAX_TERMS) {
+    writeOverflowLine(expression, x.count, x.removed, x.known, x.knownCount);
+    x.count = -1;
+    x.overflow = true;
+    return;
   }
+  const int t = ++x.count;
+  expression.sign[t] = inversions % 2 == 0 ? 1 : -1;
+  for (int p = 1; p <= mechanismCount; ++p) {
+    const std::int16_t chosen = x.chosen[p - 1];
+    std::int16_t code = FACTOR_MINUS_ONE;
+    if (chosen == x.topology.mechanismElements[p][2]) code = FACTOR_K;
+    else if (chosen == x.topology.mechanismElements[p][3]) code = FACTOR_ONE_MINUS_K;
+    expression.code[t][p] = code;
+    if (t == 1) expression.common[p] = code;
+    else if (expression.common[p] != code) expression.common[p] = 0;
+  }
+}
+
+// Mechanisms p..1 (0-based below p) take one unknown member each, the last mechanism
+// first and each one's members in order: the products come in the order of counting
+// through the choices with the first mechanism's choice turning fastest. A branch ends
+// as soon as an element is taken twice.
+void expandFrom(Expansion& x, int p) {
+  if (p == 0) {
+    addTerm(x);
+    return;
+  }
+  const int q = p - 1;
+  for (int j = 0; j < x.unknownCount[q] && !x.overflow; ++j) {
+    const std::int16_t m = x.unknown[q][j];
+    const std::uint32_t bit = std::uint32_t{1} << m;
+    if (x.taken & bit) continue;
+    x.taken |= bit;
+    x.chosen[q] = m;
+    expandFrom(x, q);
+    x.taken &= ~bit;
+  }
+}
+
+}  // namespace
+
+void expandDeterminantTerms(RatioExpressionTable& expression, const SchemeTopology& topology,
+                            OneBasedView<const std::int16_t> known, std::int16_t knownCount,
+                            std::int16_t removed, std::int16_t& count) {
+  if (topology.mechanismCount < 0 || topology.mechanismCount > MAX_SLOTS)
+    capacityFault(topology.mechanismCount, MAX_SLOTS);
+  if (knownCount < 0 || knownCount > MAX_KNOWN) capacityFault(knownCount, MAX_KNOWN);
+  Expansion x{expression, topology, known, knownCount, removed, count};
+  x.mechanismCount = topology.mechanismCount;
+  if (!findUnknowns(x)) return;
+  expandFrom(x, x.mechanismCount);
 }
 
 void buildRatioExpression(RatioExpressionTable& expression, const SchemeTopology& topology,
@@ -340,3 +392,5 @@ void writeExpressionText(RatioExpressionText& text, const RatioExpressionTable& 
   for (int i = 1; i <= f.length; ++i) text.text[i] = f.text[i];
   text.length = static_cast<std::int16_t>(f.length);
 }
+
+}  // namespace analysis

@@ -16,6 +16,8 @@
 #include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
+namespace analysis {
+
 inline constexpr int MAX_TERMS = 25;
 inline constexpr int MAX_EXPRESSION_LENGTH = 490;
 inline constexpr float UNDEFINED_RATIO = -999.999f;
@@ -81,3 +83,5 @@ void formatRatioExpression(RatioExpressionText& text, RatioExpressionTable& expr
 // The text step alone, for the table as it stands (terms 1..t1 over t1+1..t2).
 void writeExpressionText(RatioExpressionText& text, const RatioExpressionTable& expression,
                          const SchemeTopology& topology);
+
+}  // namespace analysis

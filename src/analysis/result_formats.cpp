@@ -12,6 +12,8 @@
 #include "common/cp866.h"
 #include "common/numfmt.h"
 
+using namespace analysis;
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -61,12 +63,12 @@ std::string trimmed(std::string_view cp866Text) {
 }
 
 std::string engagedLabel(const StudyResults& s, int mode, int e) {
-  return trimmed({s.report.records.engagedLabels.data() + 8 * (mode - 1) + 2 * (e - 1), 2});
+  return trimmed({s.results.records.engagedLabels.data() + 8 * (mode - 1) + 2 * (e - 1), 2});
 }
 
 std::string elementLabel(const StudyResults& s, int element) {
-  if (element < 1 || element > AnalysisStore::ELEMENT_LABEL_PLACES) return {};
-  return trimmed({s.report.records.elementLabels.data() + 2 * (element - 1), 2});
+  if (element < 1 || element > ELEMENT_LABEL_PLACES) return {};
+  return trimmed({s.results.records.elementLabels.data() + 2 * (element - 1), 2});
 }
 
 bool undefined(const StudyResults& s, int mode) { return ratioUndefined(s.results.modeRatio[mode]); }
@@ -101,19 +103,19 @@ Datum formula(const StudyResults& s, int mode, int) {
   const int length = s.results.expressionLength[mode];
   if (length == -2) return missing(TOO_LONG);
   if (length <= 0) return missing(NO_TERMS);
-  const auto& text = s.report.records.expressions[mode];
+  const auto& text = s.results.records.expressions[mode];
   const auto used = static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length) : text.size();
   return textDatum(trimmed({text.data(), used}));
 }
 
 Datum speed(const StudyResults& s, int mode, int element) {
   if (undefined(s, mode)) return missing(NOT_COMPUTED);
-  return realDatum(s.report.records.speeds[mode][element]);
+  return realDatum(s.results.records.speeds[mode].w[element]);
 }
 
 Datum mechanismTorque(const StudyResults& s, int mode, int p) {
   if (undefined(s, mode)) return missing(NOT_COMPUTED);
-  return realDatum(s.report.records.torques[mode][p]);
+  return realDatum(s.results.records.torques[mode][p]);
 }
 
 Datum supportTorque(const StudyResults& s, int mode, int e) {
@@ -141,12 +143,10 @@ Datum speedSquareSum(const StudyResults& s, int, int) { return realDatum(s.repor
 
 constexpr const char* NO_POWER = "no-power";  // the output stands or the ratio is undefined
 
-ModePowerFlow powerFlow(const StudyResults& s, int mode) {
-  return modePowerFlow(s.topology, s.results.modeEngaged[mode], s.results.modeRatio[mode]);
-}
+const ModePowerFlow& powerFlow(const StudyResults& s, int mode) { return s.results.records.powerFlows[mode]; }
 
 Datum memberPower(const StudyResults& s, int mode, int p, int member) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   if (!flow.transmits) return missing(NO_POWER);
   return realDatum(flow.mechanisms[p].power[member]);
 }
@@ -155,24 +155,24 @@ Datum powerOfII(const StudyResults& s, int mode, int p) { return memberPower(s, 
 Datum powerOfIII(const StudyResults& s, int mode, int p) { return memberPower(s, mode, p, 3); }
 
 Datum meshingPower(const StudyResults& s, int mode, int j) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   if (!flow.transmits) return missing(NO_POWER);
   return realDatum(flow.mechanisms[s.topology.planetaryMechanisms[j]].meshing);
 }
 
 Datum circulatingPower(const StudyResults& s, int mode, int) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   return flow.transmits ? realDatum(flow.circulating) : missing(NO_POWER);
 }
 
 // 1 when the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
 Datum powerCirculates(const StudyResults& s, int mode, int) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   return flow.transmits ? wholeDatum(flow.circulates ? 1 : 0) : missing(NO_POWER);
 }
 
 Datum efficiencyEstimate(const StudyResults& s, int mode, int) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   return flow.transmits ? realDatum(flow.estimatedEfficiency) : missing(NO_POWER);
 }
 

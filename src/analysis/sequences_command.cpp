@@ -17,6 +17,8 @@
 #include "analysis/power_flow.h"
 #include "analysis/shift_sequences.h"
 
+using namespace analysis;
+
 namespace {
 
 constexpr const char* kCommand = "vesk --sequences";

@@ -24,6 +24,8 @@
 #include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
+namespace analysis {
+
 inline constexpr int MAX_UNKNOWNS = 13;
 inline constexpr float PIVOT_TOLERANCE = 1.0E-6f;
 
@@ -59,3 +61,5 @@ std::int16_t solveModeTorques(std::int16_t n, std::int16_t elementA, std::int16_
                               std::int16_t engagedCount, OneBasedView<const std::int16_t> engaged,
                               OneBasedView<const float> k, SolverMatrix& a, SolverVector& b,
                               std::int16_t& direction);
+
+}  // namespace analysis

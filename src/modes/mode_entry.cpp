@@ -10,6 +10,8 @@
 #include "common/value_format.h"
 #include "common/cp866.h"
 
+using namespace analysis;
+
 using namespace cp866::literals;
 
 namespace {

@@ -12,7 +12,7 @@
 #include "scheme/scheme_model.h"
 
 // Runs until "Выход"; every accepted mode is recorded in `table`.
-void defineModesScreen(platform::Platform& p, const SchemeTopology& topology, ModeTable& table);
+void defineModesScreen(platform::Platform& p, const SchemeTopology& topology, analysis::ModeTable& table);
 
 struct EnteredElementList {
   bool entered = false;  // false after F10: the table is as it was (or emptied, if asked)
@@ -22,4 +22,4 @@ struct EnteredElementList {
 // Asks first, when modes are recorded, that the list replaces them (and empties the
 // table); then edits the list until it is usable, and enumerates its modes into `table`.
 EnteredElementList enterElementList(platform::Platform& p, const SchemeTopology& topology,
-                                    ModeTable& table);
+                                    analysis::ModeTable& table);

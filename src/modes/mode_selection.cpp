@@ -12,6 +12,8 @@
 #include "common/cp866.h"
 #include "screen/screen.h"
 
+using namespace analysis;
+
 using namespace cp866::literals;
 
 namespace {

@@ -22,7 +22,7 @@
 struct StudyContext {
   SchemeEntry& entry;
   SchemeTopology& topology;
-  ModeTable& modeTable;
+  analysis::ModeTable& modeTable;
   ModeSelection selection;
   // The last results file (open until the next one is asked for, or the end) and the
   // name last typed for it; both outlive the menu.
@@ -62,5 +62,5 @@ ParameterPass readParameterLine(SchemeEntry& entry, const SchemeTopology& topolo
 // the recorded ratios worked out again from their first variants, and the display
 // order and the marks carried over to the new order, so that the next analysis and its
 // report use the new k.
-void refreshStudyParameters(const SchemeEntry& entry, SchemeTopology& topology, ModeTable& table,
+void refreshStudyParameters(const SchemeEntry& entry, SchemeTopology& topology, analysis::ModeTable& table,
                             ModeSelection& selection);

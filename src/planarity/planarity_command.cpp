@@ -11,6 +11,8 @@
 #include "planarity/planarity_command.h"
 #include "platform/platform.h"
 
+using namespace analysis;
+
 namespace {
 
 constexpr const char* kHelp =

@@ -14,6 +14,8 @@
 #include "shell/program.h"
 #include "synthesis/synthesis_commands.h"
 
+using namespace analysis;
+
 namespace {
 
 struct BatchCommand {

@@ -14,6 +14,8 @@
 #include "study_fixture.h"
 #include "support/command_run.h"
 
+using namespace analysis;
+
 using namespace study_test;
 namespace fs = std::filesystem;
 

@@ -11,6 +11,8 @@
 #include "study_fixture.h"
 #include "support/command_run.h"
 
+using namespace analysis;
+
 using namespace study_test;
 using test_support::CommandRun;
 

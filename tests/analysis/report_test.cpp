@@ -10,6 +10,8 @@
 #include "common/value_format.h"
 #include "study_fixture.h"
 
+using namespace analysis;
+
 using namespace study_test;
 using namespace cp866::literals;
 
@@ -176,27 +178,27 @@ TEST(ResultReport, FivePlanetarySetsMakeASecondGearTable) {
 
 namespace {
 
-// A report built straight from an analysis block filled by hand: `modes` modes of the
-// same engaged set, each with an expression text of `length` characters.
+// A report built straight from records filled by hand: `modes` modes of the same
+// engaged set, each with an expression text of `length` characters.
 Study crafted(const Scheme& scheme, int modes, int length, std::initializer_list<char> engaged) {
   Study s;
   s.scheme = scheme;
   const auto& topo = scheme.topology;
   int error = 0;
   s.xms.allocate(AnalysisStore::SIZE_KB, s.report.analysis.handle, error);
-  std::string labels(30, ' '), engagedLabels(200, ' ');
+  AnalysisRecords& records = s.results.records;
+  records.elementLabels.fill(' ');
+  records.engagedLabels.fill(' ');
   for (int j = 1; j <= topo.elementCount; ++j) {
-    labels[static_cast<std::size_t>(2 * (j - 1))] = 'T';
-    labels[static_cast<std::size_t>(2 * j - 1)] = topo.elementLetters[j];
+    records.elementLabels[static_cast<std::size_t>(2 * (j - 1))] = 'T';
+    records.elementLabels[static_cast<std::size_t>(2 * j - 1)] = topo.elementLetters[j];
   }
-  s.xms.store(labels.data(), s.report.analysis.handle, AnalysisStore::ELEMENT_LABELS, 30, error);
-  s.xms.store(engagedLabels.data(), s.report.analysis.handle, AnalysisStore::ENGAGED_LABELS, 200, error);
-  std::string text(AnalysisStore::EXPRESSION_BYTES, ' ');
+  std::array<char, EXPRESSION_BYTES> text{};
+  text.fill(' ');
   for (int c = 0; c < length; ++c) text[static_cast<std::size_t>(c)] = static_cast<char>('a' + c % 26);
   s.results.analysedModeCount = static_cast<std::int16_t>(modes);
   for (int i = 1; i <= modes; ++i) {
-    s.xms.store(text.data(), s.report.analysis.handle, AnalysisStore::expressionOffset(i),
-                AnalysisStore::EXPRESSION_BYTES, error);
+    records.expressions[i] = text;
     s.results.modeRatio[i] = 2.0f;
     s.results.modeEfficiency[i] = 0.9f;
     int p = 0;
@@ -204,7 +206,7 @@ Study crafted(const Scheme& scheme, int modes, int length, std::initializer_list
     s.results.expressionLength[i] = static_cast<std::int16_t>(length);
   }
   EXPECT_EQ(buildResultReport(scheme.entry, topo, s.results, s.xms, s.report), ReportOutcome::Done);
-  s.raw = reportLines(s.xms, s.report);
+  s.raw = reportLines(s.xms, s.report).value_or(std::vector<std::string>{});
   for (const auto& l : s.raw) s.lines.push_back(trimmed(l));
   return s;
 }

@@ -17,6 +17,8 @@
 #include "study_fixture.h"
 #include "support/command_run.h"
 
+using namespace analysis;
+
 using namespace study_test;
 using Json = nlohmann::json;
 
@@ -73,7 +75,7 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
     ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
     const Json doc = Json::parse(studyResultsJson(valuesOf(s)));
     const SchemeTopology& t = s.scheme.topology;
-    const AnalysisRecords& rec = s.report.records;
+    const AnalysisRecords& rec = s.results.records;
     ASSERT_EQ(doc["modes"].size(), static_cast<std::size_t>(s.results.analysedModeCount));
     ASSERT_EQ(doc["elements"].size(), static_cast<std::size_t>(t.elementCount));
     for (int i = 1; i <= s.results.analysedModeCount; ++i) {
@@ -98,7 +100,7 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
       }
       for (int j = 1; j <= t.elementCount; ++j)
         expectReal(m["speeds"][doc["elements"][static_cast<std::size_t>(j - 1)].get<std::string>()],
-                   rec.speeds[i][j], "speed " + std::to_string(j));
+                   rec.speeds[i].w[j], "speed " + std::to_string(j));
       for (int p = 1; p <= t.mechanismCount; ++p)
         expectReal(m["mechanismTorques"][doc["mechanisms"][static_cast<std::size_t>(p - 1)].get<std::string>()],
                    rec.torques[i][p], "torque " + std::to_string(p));

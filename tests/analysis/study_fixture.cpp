@@ -4,6 +4,8 @@
 #include "analysis/ratio_expression.h"
 #include "common/cp866.h"
 
+using namespace analysis;
+
 namespace study_test {
 
 Scheme simpsonThreeSpeed() {
@@ -50,7 +52,9 @@ void markAll(Study& s) {
 void analyse(Study& s) {
   const AnalysisInputs in{s.scheme.entry, s.scheme.topology, s.table, s.sortedOrder, s.marks};
   s.outcome = analyseModes(in, s.xms, s.results, s.report);
-  s.raw = reportLines(s.xms, s.report);
+  const auto lines = reportLines(s.xms, s.report);
+  EXPECT_TRUE(lines.has_value());
+  s.raw = lines.value_or(std::vector<std::string>{});
   s.lines.clear();
   for (const auto& l : s.raw) s.lines.push_back(trimmed(l));
 }

@@ -17,6 +17,8 @@
 
 namespace study_test {
 
+using namespace analysis;
+
 // Schemes are written in the grid notation of support/scheme_fixture.h.
 using test_support::GridSlot;
 using test_support::Scheme;

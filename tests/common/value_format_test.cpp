@@ -7,6 +7,8 @@
 
 #include "analysis/ratio_expression.h"
 
+using namespace analysis;
+
 namespace {
 
 TEST(FormatValue8, Borders) {

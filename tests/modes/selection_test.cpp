@@ -10,6 +10,8 @@
 #include "modes/mode_selection.h"
 #include "study_harness.h"
 
+using namespace analysis;
+
 using namespace study_test;
 using namespace modes_test;
 

@@ -9,6 +9,8 @@
 #include "screen/screen.h"
 #include "support/command_run.h"
 
+using namespace analysis;
+
 namespace modes_test {
 
 std::string click(int x, int y) {

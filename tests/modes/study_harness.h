@@ -60,10 +60,10 @@ class StudyRun {
 
   SchemeEntry entry = initialSchemeEntry();
   SchemeTopology topology = initialSchemeTopology();
-  ModeTable table{};
+  analysis::ModeTable table{};
   SortedRatios sortedRatios{};
-  SortedOrder sortedOrder{};
-  ModeMarks marks{};
+  analysis::SortedOrder sortedOrder{};
+  analysis::ModeMarks marks{};
   std::int16_t selectedModeCount = 0;
   ResultFile resultsFile;
   std::string resultsFileName = std::string(FILE_NAME_LENGTH, ' ');

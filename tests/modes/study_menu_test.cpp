@@ -16,6 +16,8 @@
 #include "study_harness.h"
 #include "support/command_run.h"
 
+using namespace analysis;
+
 using namespace study_test;
 using namespace modes_test;
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace analysis;
+
 namespace {
 
 constexpr const char* kFont = "DejaVu Sans";
