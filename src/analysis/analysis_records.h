@@ -34,6 +34,15 @@ struct SpeedSolution {
   bool singular = false;
 };
 
+// The recommended parking mode and the sum of squared speed differences (the links
+// other than O and X) of successive forward modes.
+struct ParkingRecommendation {
+  std::int16_t candidate = 0;  // e: element e of mode 1 replaced by the brake on X; 0 = none solvable
+  EngagedSet elements{};       // the candidate's engaged elements, in order
+  float bestSum = 0.0f;        // Sbest
+  float totalSum = 0.0f;       // Sbest plus the forward-mode differences
+};
+
 struct AnalysisRecords {
   // [i]: the speed system of mode i. It is solved for every mode, a mode of undefined
   // ratio included (the report shows no speeds for it, but the sum of squares runs
@@ -52,6 +61,7 @@ struct AnalysisRecords {
   // [e]: mode 1 with its e-th engaged element replaced by the brake on X, the ways to
   // park the report compares; solved only when mode 1's own speeds are.
   OneBased<SpeedSolution, MAX_ENGAGED> parkingCandidates{};
+  ParkingRecommendation parking{};  // the best of them
   // [i]: the power flow of mode i (analysis/power_flow.h).
   OneBased<ModePowerFlow, MAX_ANALYSED_MODES> powerFlows{};
 

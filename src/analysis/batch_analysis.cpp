@@ -26,7 +26,7 @@ int analyseBatchStudyKeepingReport(const char* command, const BatchStudy& study,
                  command, marked, a.table.ratioCount, MAX_ANALYSED_MODES);
     return 3;
   }
-  const AnalysisInputs inputs{study.entry, study.topology, a.table, a.sortedOrder, a.marks};
+  const AnalysisInputs inputs{study.entry, study.topology, a.table, a.sortedOrder, a.marks, a.reportLines};
   const AnalysisOutcome outcome = analyseModes(inputs, a.xms, a.results, a.report);
   if (outcome == AnalysisOutcome::NoMarkedModes) {
     std::fprintf(stderr, "%s\n", cp866::toUtf8(noMarkedModesMessage()).c_str());

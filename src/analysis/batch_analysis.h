@@ -18,6 +18,7 @@ struct BatchAnalysis {
   platform::ExtendedMemory xms = platform::ExtendedMemory::fromEnvironment();
   AnalysisResults results{};
   ResultReportStore report{};
+  bool reportLines = true;  // false: the figures alone, no text report
 };
 
 // The modes of study.list in study's table (the enumeration alone).

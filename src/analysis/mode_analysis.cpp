@@ -234,6 +234,53 @@ void solveParkingCandidates(ModeWork& work, const EngagedSet& first) {
   }
 }
 
+// Sum of squared differences over the links other than O and X.
+float speedDistance(const SchemeTopology& topo, const AnalysisRecords& records, const SolverVector& v1,
+                    const SolverVector& v2) {
+  float d = 0.0f;
+  for (int j = 3; j <= topo.elementCount; ++j) {
+    if (j <= ELEMENT_LABEL_PLACES && records.elementLabel(j)[0] == 'C') continue;
+    const float diff = v1[j] - v2[j];
+    d = d + diff * diff;
+  }
+  return d;
+}
+
+// The candidate closest to mode 1 in speeds (the first of equals), and the sum of
+// squares that starts from it.
+ParkingRecommendation recommendParking(const SchemeTopology& topo, const AnalysisResults& res) {
+  const AnalysisRecords& records = res.records;
+  ParkingRecommendation park;
+  // A candidate whose speeds cannot be solved (the input held fast, a link held twice
+  // over) is no way to park: its numbers would be leftovers of the elimination. Such
+  // candidates are passed over; with none left, or no speeds for mode 1 to compare
+  // with, no elements are named and the figure starts from 0.
+  const SpeedSolution& v1 = records.speeds[1];
+  for (int e = 1; !v1.singular && e <= topo.engagedPerMode; ++e) {
+    const SpeedSolution& v2 = records.parkingCandidates[e];
+    if (v2.singular) continue;
+    const float s = speedDistance(topo, records, v1.w, v2.w);
+    if (park.candidate == 0 || s < park.bestSum) {
+      park.candidate = static_cast<std::int16_t>(e);
+      park.bestSum = s;
+      park.elements = res.modeEngaged[1];
+      park.elements[e] = 2;
+    }
+  }
+  // The modes as the analysis took them: those with no speed solution (output stopped,
+  // ratio undefined) come after every forward mode in display order, so they take part
+  // in no difference that is added.
+  float total = park.bestSum;
+  const SolverVector* previous = &v1.w;
+  for (int i = 1; i <= res.analysedModeCount; ++i) {
+    const SolverVector& vi = records.speeds[i].w;
+    if (vi[2] > 0.0f && i > 1) total = total + speedDistance(topo, records, vi, *previous);
+    previous = &vi;
+  }
+  park.totalSum = total;
+  return park;
+}
+
 // The formula text of every mode. One text buffer serves all modes, as the formatter
 // leaves it alone for a mode without terms.
 void keepExpressionTexts(ModeWork& work, const ModeList& list, const KeptList& kept, std::int16_t count) {
@@ -292,9 +339,10 @@ AnalysisOutcome analyseModes(const AnalysisInputs& in, platform::ExtendedMemory&
     analyseMode(work, i, list[i], kept[i]);
   }
   solveParkingCandidates(work, list[1]);
+  results.records.parking = recommendParking(topo, results);
   keepExpressionTexts(work, list, kept, count);
 
-  switch (buildResultReport(in.entry, topo, results, xms, report)) {
+  switch (buildResultReport(in.entry, topo, results, xms, report, in.reportLines)) {
     case ReportOutcome::Done: return AnalysisOutcome::Done;
     case ReportOutcome::StopNoReportBlock: return AnalysisOutcome::StopNoReportBlock;
     case ReportOutcome::StopReportStore: return AnalysisOutcome::StopReportStore;

@@ -46,6 +46,8 @@ struct AnalysisInputs {
   const ModeTable& table;
   const SortedOrder& sortedOrder;
   const ModeMarks& modeMarks;
+  // False: the figures alone, the report block had and given back without lines.
+  bool reportLines = true;
 };
 
 // Analyses the marked modes and builds the report. With no mark, AnalysisResults keeps

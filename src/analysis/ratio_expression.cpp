@@ -7,6 +7,7 @@
 // permutation (mechanisms, removed element, engaged elements).
 #include "analysis/ratio_expression.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -61,8 +62,29 @@ struct Expansion {
   int unknownCount[MAX_SLOTS]{};
   std::int16_t chosen[MAX_SLOTS]{};
   std::uint32_t taken = 0;
+  // The inversions of the permutation (mechanisms' members, removed element, known
+  // elements), counted as the members are taken: those among the removed and known
+  // elements, and for each element the number of those it stands before and exceeds.
+  int fixedInversions = 0;
+  int belowFixed[32]{};
+  int inversions = 0;
   bool overflow = false;
 };
+
+// The inversions among the removed and known elements, and how many of them lie below
+// each element number.
+void countFixedInversions(Expansion& x) {
+  std::int16_t fixed[1 + MAX_KNOWN]{};
+  int length = 0;
+  fixed[length++] = x.removed;
+  for (int i = 1; i <= x.knownCount; ++i) fixed[length++] = x.known[i];
+  for (int i = 0; i < length; ++i)
+    for (int j = i + 1; j < length; ++j)
+      if (fixed[j] < fixed[i]) ++x.fixedInversions;
+  for (int m = 0; m < 32; ++m)
+    for (int i = 0; i < length; ++i)
+      if (fixed[i] < m) ++x.belowFixed[m];
+}
 
 // Each mechanism's members that are neither known nor removed; false when some
 // mechanism has none left (a zero row: the determinant vanishes).
@@ -114,16 +136,7 @@ bool findUnknowns(Expansion& x) {
 void addTerm(Expansion& x) {
   RatioExpressionTable& expression = x.expression;
   const int mechanismCount = x.mechanismCount;
-  std::int16_t sequence[MAX_SLOTS + 1 + MAX_KNOWN]{};
-  int length = 0;
-  for (int p = 0; p < mechanismCount; ++p) sequence[length++] = x.chosen[p];
-  sequence[length++] = x.removed;
-  for (int i = 1; i <= x.knownCount; ++i) sequence[length++] = x.known[i];
-  int inversions = 0;
-  for (int i = 0; i < length; ++i)
-    for (int j = i + 1; j < length; ++j)
-      if (sequence[j] < sequence[i]) ++inversions;
-
+  const int inversions = x.inversions + x.fixedInversions;
   if (x.count == MAX_TERMS) {
     writeOverflowLine(expression, x.count, x.removed, x.known, x.knownCount);
     x.count = -1;
@@ -157,9 +170,14 @@ void expandFrom(Expansion& x, int p) {
     const std::int16_t m = x.unknown[q][j];
     const std::uint32_t bit = std::uint32_t{1} << m;
     if (x.taken & bit) continue;
+    // m stands before every member taken so far (mechanisms q + 1 on) and the fixed
+    // elements: the inversions it adds are the smaller ones among those.
+    const int added = std::popcount(x.taken & (bit - 1)) + x.belowFixed[m];
     x.taken |= bit;
+    x.inversions += added;
     x.chosen[q] = m;
     expandFrom(x, q);
+    x.inversions -= added;
     x.taken &= ~bit;
   }
 }
@@ -175,6 +193,7 @@ void expandDeterminantTerms(RatioExpressionTable& expression, const SchemeTopolo
   Expansion x{expression, topology, known, knownCount, removed, count};
   x.mechanismCount = topology.mechanismCount;
   if (!findUnknowns(x)) return;
+  countFixedInversions(x);
   expandFrom(x, x.mechanismCount);
 }
 

@@ -127,6 +127,7 @@ int runReportCommand(const std::vector<std::string>& args) {
   if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0)
     return status;
   BatchAnalysis analysis;
+  analysis.reportLines = format == ResultFormat::Text;
   if (const int status = analyseBatchStudyKeepingReport(kCommand, study, analysis); status != 0) return status;
   const SchemeTopology& topology = study.topology;
   platform::ExtendedMemory& xms = analysis.xms;

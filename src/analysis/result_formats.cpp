@@ -131,13 +131,13 @@ Datum planetSpeed(const StudyResults& s, int mode, int j) {
 }
 
 Datum parkingElement(const StudyResults& s, int, int e) {
-  const ParkingRecommendation& park = s.report.parking;
+  const ParkingRecommendation& park = s.results.records.parking;
   if (park.candidate == 0) return missing(NOT_COMPUTED);
   return textDatum(elementLabel(s, park.elements[e]));
 }
 
-Datum parkingSum(const StudyResults& s, int, int) { return realDatum(s.report.parking.bestSum); }
-Datum speedSquareSum(const StudyResults& s, int, int) { return realDatum(s.report.parking.totalSum); }
+Datum parkingSum(const StudyResults& s, int, int) { return realDatum(s.results.records.parking.bestSum); }
+Datum speedSquareSum(const StudyResults& s, int, int) { return realDatum(s.results.records.parking.totalSum); }
 
 // ---- the power flow (input power 1, analysis/power_flow.h) ---------------------------
 

@@ -2,9 +2,8 @@
 //
 // Every line is made in one 80-character buffer from its table template and stored at
 // once. The numbers, the whole speed and torque solutions, the labels and the
-// expression texts come from AnalysisResults and its records. The parking
-// recommendation compares mode 1 with the candidates the analysis solved: mode 1 with
-// one of its engaged elements replaced by the brake on the output.
+// expression texts come from AnalysisResults and its records, the recommended parking
+// mode too.
 //
 // A mode whose ratio is undefined has no speed or torque solution; its speed and torque
 // cells stay blank. A report that would need more lines than the block holds keeps its
@@ -122,18 +121,6 @@ char memberLetter(const SchemeTopology& topo, int p, int member) {
   return e >= 1 && e <= topo.elementCount ? topo.elementLetters[e] : BLANK;
 }
 
-// Sum of squared differences over the links other than O and X.
-float speedDistance(const SchemeTopology& topo, const AnalysisRecords& labels, const SolverVector& v1,
-                    const SolverVector& v2) {
-  float d = 0.0f;
-  for (int j = 3; j <= topo.elementCount; ++j) {
-    if (j <= ELEMENT_LABEL_PLACES && labels.elementLabel(j)[0] == 'C') continue;
-    const float diff = v1[j] - v2[j];
-    d = d + diff * diff;
-  }
-  return d;
-}
-
 void sectionScheme(LineSink& out, const SchemeEntry& entry, const SchemeTopology& topo) {
   // Control codes would act on the terminal that shows the report and end the
   // result-file line early: they are shown as blanks.
@@ -235,48 +222,17 @@ void speedTable(LineSink& out, const AnalysisResults& res, int first, int last, 
   out.add(wide ? WIDE_BOTTOM : NARROW_BOTTOM);
 }
 
-void sectionParking(LineSink& out, ResultReportStore& report, const SchemeTopology& topo,
-                    const AnalysisResults& res) {
-  const int n = topo.engagedPerMode;
+void sectionParking(LineSink& out, const SchemeTopology& topo, const AnalysisResults& res) {
   const AnalysisRecords& records = res.records;
-  ParkingRecommendation& park = report.parking;
-  park = ParkingRecommendation{};
-  // A candidate whose speeds cannot be solved (the input held fast, a link held twice
-  // over) is no way to park: its numbers would be leftovers of the elimination. Such
-  // candidates are passed over; with none left, or no speeds for mode 1 to compare
-  // with, the line names no elements and the figure starts from 0.
-  const SpeedSolution& v1 = records.speeds[1];
-  for (int e = 1; !v1.singular && e <= n; ++e) {
-    const SpeedSolution& v2 = records.parkingCandidates[e];
-    if (v2.singular) continue;
-    const float s = speedDistance(topo, records, v1.w, v2.w);
-    if (park.candidate == 0 || s < park.bestSum) {
-      park.candidate = static_cast<std::int16_t>(e);
-      park.bestSum = s;
-      park.elements = res.modeEngaged[1];
-      park.elements[e] = 2;
-    }
-  }
-  // The modes as the analysis took them: those with no speed solution (output stopped,
-  // ratio undefined) come after every forward mode in display order, so they take part
-  // in no difference that is added.
-  float total = park.bestSum;
-  const SolverVector* previous = &v1.w;
-  for (int i = 1; i <= res.analysedModeCount; ++i) {
-    const SolverVector& vi = records.speeds[i].w;
-    if (vi[2] > 0.0f && i > 1) total = total + speedDistance(topo, records, vi, *previous);
-    previous = &vi;
-  }
-  park.totalSum = total;
-
+  const ParkingRecommendation& park = records.parking;
   Line parking(PARKING);
-  for (int e = 1; e <= n; ++e) {
+  for (int e = 1; e <= topo.engagedPerMode; ++e) {
     const int el = park.elements[e];
     if (el >= 1 && el <= ELEMENT_LABEL_PLACES) parking.put(32 + 4 * e, records.elementLabel(el));
   }
   out.add(parking);
   Line squares(SQUARES);
-  squares.put(71, numfmt::formatFixed(total, 8, 1));
+  squares.put(71, numfmt::formatFixed(park.totalSum, 8, 1));
   out.add(squares);
 }
 
@@ -349,7 +305,7 @@ void sectionExpressions(LineSink& out, const AnalysisResults& res) {
 
 ReportOutcome buildResultReport(const SchemeEntry& entry, const SchemeTopology& topo,
                                 const AnalysisResults& res, platform::ExtendedMemory& xms,
-                                ResultReportStore& report) {
+                                ResultReportStore& report, bool writeLines) {
   // The analysis block goes back whatever happens to the report.
   const auto giveBackAnalysisBlock = [&] {
     int error = 0;
@@ -369,14 +325,16 @@ ReportOutcome buildResultReport(const SchemeEntry& entry, const SchemeTopology& 
   report.cut = false;
 
   LineSink out{xms, report};
-  sectionScheme(out, entry, topo);
-  sectionMainTable(out, topo, res);
-  const int elements = topo.elementCount;
-  speedTable(out, res, 2, elements < 9 ? elements : 9, true);
-  if (elements > 9) speedTable(out, res, 10, elements, false);
-  if (res.analysedModeCount >= 1) sectionParking(out, report, topo, res);
-  sectionGears(out, topo, res);
-  sectionExpressions(out, res);
+  if (writeLines) {
+    sectionScheme(out, entry, topo);
+    sectionMainTable(out, topo, res);
+    const int elements = topo.elementCount;
+    speedTable(out, res, 2, elements < 9 ? elements : 9, true);
+    if (elements > 9) speedTable(out, res, 10, elements, false);
+    if (res.analysedModeCount >= 1) sectionParking(out, topo, res);
+    sectionGears(out, topo, res);
+    sectionExpressions(out, res);
+  }
 
   const bool released = giveBackAnalysisBlock();
   if (out.failed) return ReportOutcome::StopReportStore;

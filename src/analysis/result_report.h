@@ -5,9 +5,9 @@
 // buildResultReport reads AnalysisResults and its records (analysis/analysis_records.h),
 // writes six sections (title and scheme picture, the main table, the speeds, the
 // recommended parking mode with the sum of squares, gear torques and planet speeds, the
-// ratio expressions) and gives back the analysis's extended-memory block. On the way it
-// works out the recommended parking mode and the sum of squared speed differences of
-// the forward modes, kept in the store record for whoever wants them without the text.
+// ratio expressions) and gives back the analysis's extended-memory block. A caller that
+// wants the figures without the text has the block had and given back all the same,
+// and no lines written.
 #pragma once
 
 #include <cstdint>
@@ -29,20 +29,12 @@ inline constexpr int REPORT_LINE_LENGTH = 80;
 inline constexpr int REPORT_BLOCK_KB = 26;
 inline constexpr int MAX_REPORT_LINES = REPORT_BLOCK_KB * 1024 / REPORT_LINE_LENGTH;  // 332
 
-struct ParkingRecommendation {
-  std::int16_t candidate = 0;  // e: element e of mode 1 replaced by the brake on X; 0 = none solvable
-  EngagedSet elements{};       // the candidate's engaged elements, in order
-  float bestSum = 0.0f;        // Sbest
-  float totalSum = 0.0f;       // Sbest plus the forward-mode differences
-};
-
 // The shared record of the viewers and the file writer.
 struct ResultReportStore {
   AnalysisStore analysis{};  // the analysis's block; handle 0 once it is given back
   std::uint16_t handle = 0;  // the report block; 0 = no report
   std::int16_t lineCount = 0;
   bool cut = false;  // the report needed more than MAX_REPORT_LINES lines; the last says so
-  ParkingRecommendation parking{};
 };
 
 enum class ReportOutcome : std::int16_t {
@@ -56,7 +48,7 @@ enum class ReportOutcome : std::int16_t {
 // and the analysis block (report.analysis) at the end, also when a line store failed.
 ReportOutcome buildResultReport(const SchemeEntry& entry, const SchemeTopology& topology,
                                 const AnalysisResults& results, platform::ExtendedMemory& xms,
-                                ResultReportStore& report);
+                                ResultReportStore& report, bool writeLines = true);
 
 // Frees the report block (the study menu does this when it is left); false when the
 // block refused to be freed (the store is emptied all the same).

@@ -66,11 +66,15 @@ std::int16_t solveLinearSystem(SolverMatrix& matrix, SolverVector& vector, std::
     float moved = b[pivotRow];
     b[pivotRow] = b[j];
     b[j] = moved / pivot;
-    for (int i = j + 1; i <= n; ++i) {
-      const float factor = at(i, j);
-      for (int c = j + 1; c <= n; ++c) at(i, c) = at(i, c) - factor * at(j, c);
-      b[i] = b[i] - b[j] * factor;
+    // Column by column, so the innermost loop runs down one contiguous column; every
+    // entry still gets a(i, c) - a(i, j) * a(j, c), none of which this step changes.
+    const float* const pivotColumn = &at(1, j);
+    for (int c = j + 1; c <= n; ++c) {
+      float* const column = &at(1, c);
+      const float rowValue = column[j - 1];
+      for (int i = j; i < n; ++i) column[i] = column[i] - pivotColumn[i] * rowValue;
     }
+    for (int i = j + 1; i <= n; ++i) b[i] = b[i] - b[j] * at(i, j);
   }
   for (int j = 1; j <= n - 1; ++j) {
     int r = n - j;

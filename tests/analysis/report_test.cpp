@@ -59,8 +59,8 @@ TEST(ResultReport, OneSetColumnForColumn) {
   const int parking = find(s, "Рекомендуемый режим стоянки:");
   ASSERT_GT(parking, 0);
   EXPECT_EQ(L[static_cast<std::size_t>(parking)], "Рекомендуемый режим стоянки:       *X");
-  EXPECT_FLOAT_EQ(s.report.parking.bestSum, 0.25f);
-  EXPECT_FLOAT_EQ(s.report.parking.totalSum, 0.25f);
+  EXPECT_FLOAT_EQ(s.results.records.parking.bestSum, 0.25f);
+  EXPECT_FLOAT_EQ(s.results.records.parking.totalSum, 0.25f);
   EXPECT_EQ(cols(s.raw[static_cast<std::size_t>(parking + 1)], 71, 78), "     0.3");
   // Gear torque on the sun and planet speed.
   const std::string& gearHeads = s.raw[static_cast<std::size_t>(parking + 5)];
@@ -112,8 +112,8 @@ TEST(ResultReport, AParkingCandidateWhoseSpeedsCannotBeSolvedIsNone) {
   ASSERT_EQ(solveModeSpeeds(t.elementCount, 1, t.mechanismElements, t.mechanismCount, t.engagedPerMode,
                             locked, t.mechanismK, a, b), 1);
 
-  EXPECT_EQ(s.report.parking.candidate, 1);
-  EXPECT_NEAR(s.report.parking.bestSum, 20.093f, 0.001f);
+  EXPECT_EQ(s.results.records.parking.candidate, 1);
+  EXPECT_NEAR(s.results.records.parking.bestSum, 20.093f, 0.001f);
   const int parking = find(s, "Рекомендуемый режим стоянки:");
   ASSERT_GT(parking, 0);
   EXPECT_EQ(s.lines[static_cast<std::size_t>(parking)], "Рекомендуемый режим стоянки:       *X  C2  C3");
@@ -122,9 +122,9 @@ TEST(ResultReport, AParkingCandidateWhoseSpeedsCannotBeSolvedIsNone) {
   // With X braked in mode 1 itself there are no speeds to compare with: no candidate.
   Study stop = studyOfSets(lep, {{'s', 'X', '3'}});
   ASSERT_EQ(stop.outcome, AnalysisOutcome::Done);
-  EXPECT_EQ(stop.report.parking.candidate, 0);
-  EXPECT_EQ(stop.report.parking.bestSum, 0.0f);
-  EXPECT_EQ(stop.report.parking.totalSum, 0.0f);
+  EXPECT_EQ(stop.results.records.parking.candidate, 0);
+  EXPECT_EQ(stop.results.records.parking.bestSum, 0.0f);
+  EXPECT_EQ(stop.results.records.parking.totalSum, 0.0f);
   const int none = find(stop, "Рекомендуемый режим стоянки:");
   ASSERT_GT(none, 0);
   EXPECT_EQ(stop.lines[static_cast<std::size_t>(none)], "Рекомендуемый режим стоянки:");

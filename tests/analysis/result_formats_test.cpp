@@ -122,8 +122,8 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
       for (const auto& line : s.lines) printed = printed || line.find(formula.substr(0, 40)) != std::string::npos;
       EXPECT_TRUE(printed) << formula;
     }
-    expectReal(doc["parkingSpeedSquares"], s.report.parking.bestSum, "parking");
-    expectReal(doc["forwardSpeedSquares"], s.report.parking.totalSum, "sum of squares");
+    expectReal(doc["parkingSpeedSquares"], s.results.records.parking.bestSum, "parking");
+    expectReal(doc["forwardSpeedSquares"], s.results.records.parking.totalSum, "sum of squares");
     ASSERT_EQ(doc["recommendedParking"].size(), static_cast<std::size_t>(t.engagedPerMode));
   }
 }
