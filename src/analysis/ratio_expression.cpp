@@ -7,7 +7,7 @@
 // permutation (mechanisms, removed element, engaged elements).
 #include "analysis/ratio_expression.h"
 
-#include <bit>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,13 +60,14 @@ struct Expansion {
   int mechanismCount = 0;
   std::int16_t unknown[MAX_SLOTS][3]{};
   int unknownCount[MAX_SLOTS]{};
-  std::int16_t chosen[MAX_SLOTS]{};
+  std::int16_t code[MAX_SLOTS][3]{};  // the factor code of each unknown member
+  std::int16_t chosenCode[MAX_SLOTS]{};
   std::uint32_t taken = 0;
   // The inversions of the permutation (mechanisms' members, removed element, known
   // elements), counted as the members are taken: those among the removed and known
   // elements, and for each element the number of those it stands before and exceeds.
   int fixedInversions = 0;
-  int belowFixed[32]{};
+  int belowFixed[33]{};
   int inversions = 0;
   bool overflow = false;
 };
@@ -78,25 +79,43 @@ void countFixedInversions(Expansion& x) {
   int length = 0;
   fixed[length++] = x.removed;
   for (int i = 1; i <= x.knownCount; ++i) fixed[length++] = x.known[i];
-  for (int i = 0; i < length; ++i)
+  int atOrBelow[33]{};  // how many fixed elements are at most m - 1, at place m
+  for (int i = 0; i < length; ++i) {
     for (int j = i + 1; j < length; ++j)
       if (fixed[j] < fixed[i]) ++x.fixedInversions;
-  for (int m = 0; m < 32; ++m)
-    for (int i = 0; i < length; ++i)
-      if (fixed[i] < m) ++x.belowFixed[m];
+    const int v = fixed[i] < 0 ? 0 : fixed[i] > 31 ? 32 : fixed[i] + 1;
+    ++atOrBelow[v];
+  }
+  // belowFixed[m] counts the fixed elements < m: those at places 0..m of atOrBelow.
+  int running = 0;
+  for (int m = 0; m <= 32; ++m) {
+    running += atOrBelow[m];
+    x.belowFixed[m] = running;
+  }
+}
+
+// The number of set bits, by bytes (no instruction for it is assumed).
+int bitCount(std::uint32_t v) {
+  static constexpr auto kByteBits = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 1; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i & 1) + t[static_cast<std::size_t>(i >> 1)]);
+    return t;
+  }();
+  return kByteBits[v & 0xFF] + kByteBits[(v >> 8) & 0xFF] + kByteBits[(v >> 16) & 0xFF] + kByteBits[v >> 24];
 }
 
 // Each mechanism's members that are neither known nor removed; false when some
 // mechanism has none left (a zero row: the determinant vanishes).
 bool findUnknowns(Expansion& x) {
   const int mechanismCount = x.mechanismCount;
+  const auto bitOf = [](int m) { return m >= 0 && m <= 31 ? std::uint32_t{1} << m : 0u; };
+  std::uint32_t fixedMask = bitOf(x.removed);
+  for (int i = 1; i <= x.knownCount; ++i) fixedMask |= bitOf(x.known[i]);
   for (int p = 0; p < mechanismCount; ++p) {
     for (int j = 0; j < 3; ++j) {
       const std::int16_t m = x.topology.mechanismElements[p + 1][j + 1];
       if (m < 0 || m > 31) capacityFault(m, 31);  // one bit an element in `taken`
-      bool isKnown = m == x.removed;
-      for (int i = 1; i <= x.knownCount && !isKnown; ++i) isKnown = m == x.known[i];
-      x.unknown[p][j] = isKnown ? 0 : m;
+      x.unknown[p][j] = (fixedMask & bitOf(m)) != 0 ? 0 : m;
     }
   }
   // A mechanism left with one unknown must take it in every product, so no other
@@ -127,6 +146,14 @@ bool findUnknowns(Expansion& x) {
       }
     }
   }
+  // A member's factor: -1 for the I link, k for the II link, 1 - k for the third.
+  for (int p = 0; p < mechanismCount; ++p) {
+    const auto& members = x.topology.mechanismElements[p + 1];
+    for (int j = 0; j < x.unknownCount[p]; ++j) {
+      const std::int16_t m = x.unknown[p][j];
+      x.code[p][j] = m == members[2] ? FACTOR_K : m == members[3] ? FACTOR_ONE_MINUS_K : FACTOR_MINUS_ONE;
+    }
+  }
   return true;
 }
 
@@ -146,10 +173,7 @@ void addTerm(Expansion& x) {
   const int t = ++x.count;
   expression.sign[t] = inversions % 2 == 0 ? 1 : -1;
   for (int p = 1; p <= mechanismCount; ++p) {
-    const std::int16_t chosen = x.chosen[p - 1];
-    std::int16_t code = FACTOR_MINUS_ONE;
-    if (chosen == x.topology.mechanismElements[p][2]) code = FACTOR_K;
-    else if (chosen == x.topology.mechanismElements[p][3]) code = FACTOR_ONE_MINUS_K;
+    const std::int16_t code = x.chosenCode[p - 1];
     expression.code[t][p] = code;
     if (t == 1) expression.common[p] = code;
     else if (expression.common[p] != code) expression.common[p] = 0;
@@ -172,10 +196,10 @@ void expandFrom(Expansion& x, int p) {
     if (x.taken & bit) continue;
     // m stands before every member taken so far (mechanisms q + 1 on) and the fixed
     // elements: the inversions it adds are the smaller ones among those.
-    const int added = std::popcount(x.taken & (bit - 1)) + x.belowFixed[m];
+    const int added = bitCount(x.taken & (bit - 1)) + x.belowFixed[m];
     x.taken |= bit;
     x.inversions += added;
-    x.chosen[q] = m;
+    x.chosenCode[q] = x.code[q][j];
     expandFrom(x, q);
     x.inversions -= added;
     x.taken &= ~bit;

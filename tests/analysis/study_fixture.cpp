@@ -34,6 +34,14 @@ Scheme fiveDofChain() {
   return schemeOf({"Oab.", {"bcd.", -2.5f}, {"deX.", 2.0f, 0.96f}, ".fa1", ".Oc2"});
 }
 
+Scheme tenSpeedFourSets() {
+  // Common sun a of the first two sets; the first set's ring b and the second set's
+  // carrier the input; the fourth set's ring is the first set's carrier c, its carrier
+  // the output.
+  return schemeOf({{"abc.", -2.0f}, {"adO.", -1.6f}, {"def.", -3.7f}, {"gcX.", -2.0f}, ".eO1", ".Xf2", ".gd3",
+                   ".ec4"});
+}
+
 void enumerateAll(Study& s, const std::string& cp866Letters) {
   const auto& topo = s.scheme.topology;
   const ElementList list =
