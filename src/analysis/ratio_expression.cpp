@@ -119,14 +119,25 @@ bool findUnknowns(Expansion& x) {
     }
   }
   // A mechanism left with one unknown must take it in every product, so no other
-  // mechanism may take it; repeat until nothing more is learnt.
+  // mechanism may take it; repeat until nothing more is learnt. Each pass packs the
+  // mechanisms that lost a member in the pass before; `holds` (the elements a mechanism
+  // held when it was last packed) only spares looking where an element cannot be.
+  bool repack[MAX_SLOTS];
+  std::uint32_t holds[MAX_SLOTS]{};
+  for (int p = 0; p < mechanismCount; ++p) repack[p] = true;
   bool changed = true;
   while (changed) {
     changed = false;
     for (int p = 0; p < mechanismCount; ++p) {
+      if (!repack[p]) continue;
+      repack[p] = false;
       int kept = 0;
+      holds[p] = 0;
       for (int j = 0; j < 3; ++j)
-        if (x.unknown[p][j] != 0) x.unknown[p][kept++] = x.unknown[p][j];
+        if (x.unknown[p][j] != 0) {
+          holds[p] |= bitOf(x.unknown[p][j]);
+          x.unknown[p][kept++] = x.unknown[p][j];
+        }
       for (int j = kept; j < 3; ++j) x.unknown[p][j] = 0;
       x.unknownCount[p] = kept;
     }
@@ -134,11 +145,13 @@ bool findUnknowns(Expansion& x) {
       if (x.unknownCount[p] == 0) return false;
       if (x.unknownCount[p] != 1) continue;
       const std::int16_t u = x.unknown[p][0];
+      const std::uint32_t ubit = bitOf(u);
       for (int q = 0; q < mechanismCount; ++q) {
-        if (q == p || x.unknownCount[q] == 1) continue;
+        if (q == p || x.unknownCount[q] == 1 || (holds[q] & ubit) == 0) continue;
         for (int j = 0; j < x.unknownCount[q]; ++j) {
           if (x.unknown[q][j] == u) {
             x.unknown[q][j] = 0;
+            repack[q] = true;
             changed = true;
             break;
           }
