@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "analysis/mode_table.h"
 #include "analysis/power_flow.h"

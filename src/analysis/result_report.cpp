@@ -11,7 +11,6 @@
 #include "analysis/result_report.h"
 
 #include <array>
-#include <cstring>
 
 #include "common/cp866.h"
 #include "common/numfmt.h"

@@ -6,7 +6,9 @@
 //   - The caller owns one SolverMatrix and one SolverVector for the whole analysis. A
 //     system of order n (n <= MAX_UNKNOWNS) uses the first n * n places of the matrix in
 //     column-major order with leading dimension n: entry (i, j) is place i + n * (j - 1),
-//     reachable as matrixEntry(a, n, i, j). Both are 1-based and checked.
+//     reachable as matrixEntry(a, n, i, j). Both are 1-based and checked; the routines
+//     below check the order and the element numbers of a system once, then work on the
+//     plain storage.
 //   - Element numbers are 1-based (1 = O, 2 = X); `members` is the mechanism table of
 //     SchemeTopology (mechanismElements): members[p][1..3] = I link, II link, carrier or
 //     clutch element of mechanism p. `engaged` holds engagedCount element numbers, `k`

@@ -121,7 +121,9 @@ TEST(ModeAnalysis, TheStopsComeAtTheSameSizesWithOrWithoutReportLines) {
       EXPECT_EQ(s.report.analysis.handle, 0);
       EXPECT_EQ(s.xms.blockCount(), c.outcome == AnalysisOutcome::Done ? 1 : 0);
       EXPECT_EQ(s.report.lineCount > 0, lines && c.outcome == AnalysisOutcome::Done);
-      if (c.outcome == AnalysisOutcome::Done) EXPECT_GT(s.results.records.parking.candidate, 0);
+      if (c.outcome == AnalysisOutcome::Done) {
+        EXPECT_GT(s.results.records.parking.candidate, 0);
+      }
     }
 }
 

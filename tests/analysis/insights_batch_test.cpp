@@ -207,7 +207,9 @@ TEST(ChartCommand, TextAndLegendsStayOffThePlotsAtEverySize) {
       std::string op;
       double x = 0, y = 0, last = -1;
       while (in >> op >> x >> y) {
-        if (op == "L") ASSERT_EQ(last < p.separatorX, x < p.separatorX) << d;
+        if (op == "L") {
+          ASSERT_EQ(last < p.separatorX, x < p.separatorX) << d;
+        }
         last = x;
       }
     }
