@@ -9,6 +9,7 @@
 #include "analysis/mode_table.h"
 #include "analysis/shift_sequences.h"
 
+using namespace scheme;
 using namespace analysis;
 
 namespace {

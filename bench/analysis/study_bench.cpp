@@ -16,6 +16,7 @@
 #include "scheme/scheme_model.h"
 #include "support/scheme_fixture.h"
 
+using namespace scheme;
 using namespace analysis;
 
 using namespace test_support;

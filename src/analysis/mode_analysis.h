@@ -17,6 +17,8 @@
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 namespace platform {
 class ExtendedMemory;
 }

@@ -18,6 +18,8 @@
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 namespace analysis {
 
 inline constexpr int MAX_RATIOS = 25;

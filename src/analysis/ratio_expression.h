@@ -16,6 +16,8 @@
 #include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 namespace analysis {
 
 inline constexpr int MAX_TERMS = 25;

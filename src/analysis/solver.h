@@ -26,6 +26,8 @@
 #include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 namespace analysis {
 
 inline constexpr int MAX_UNKNOWNS = 13;

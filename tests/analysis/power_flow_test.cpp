@@ -8,6 +8,7 @@
 #include "analysis/power_flow.h"
 #include "study_fixture.h"
 
+using namespace scheme;
 using namespace analysis;
 
 using namespace study_test;

@@ -12,6 +12,7 @@
 #include "analysis/solver.h"
 #include "study_fixture.h"
 
+using namespace scheme;
 using namespace analysis;
 
 using namespace study_test;

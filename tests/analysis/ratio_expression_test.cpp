@@ -13,6 +13,7 @@
 #include "common/sequences.h"
 #include "support/scheme_fixture.h"
 
+using namespace scheme;
 using namespace analysis;
 
 using namespace test_support;

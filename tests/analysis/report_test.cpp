@@ -10,6 +10,7 @@
 #include "common/value_format.h"
 #include "study_fixture.h"
 
+using namespace scheme;
 using namespace analysis;
 
 using namespace study_test;

@@ -11,6 +11,7 @@
 #include "analysis/shift_sequences.h"
 #include "study_fixture.h"
 
+using namespace scheme;
 using namespace analysis;
 
 using namespace study_test;

@@ -8,6 +8,7 @@
 
 #include "common/sequences.h"
 
+using namespace scheme;
 using namespace analysis;
 
 namespace {

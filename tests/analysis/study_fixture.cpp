@@ -4,6 +4,7 @@
 #include "analysis/ratio_expression.h"
 #include "common/cp866.h"
 
+using namespace scheme;
 using namespace analysis;
 
 namespace study_test {
