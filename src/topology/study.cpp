@@ -16,6 +16,7 @@
 
 namespace topology {
 
+using namespace analysis;
 using namespace scheme;
 using namespace planarity;
 
