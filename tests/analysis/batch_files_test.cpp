@@ -127,7 +127,7 @@ TEST(BatchFiles, SchemeArgumentsAreReadOnlyAsFarAsASchemeCanReach) {
 TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
   const std::string dir = folder("title");
   Scheme s = simpsonThreeSpeed();
-  const std::string title("A\x1b[31mB\nC\rD\0E\x1f", 14);
+  const std::string title("A\x1b[31mB\nC\rD\0E\x1f" "F\x7f" "G", 17);
   s.entry.title.fill(BLANK);
   for (std::size_t i = 0; i < title.size(); ++i) s.entry.title[static_cast<long>(i) + 1] = title[i];
   s.entry.mechanismNames[1] = '\x1b';  // names travel in the current-scheme form
@@ -136,8 +136,8 @@ TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
   ASSERT_TRUE(platform::saveFile(scheme, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::Current)).ok());
   const CommandRun r = vesk("--report", quote(scheme) + " --out " + quote(dir + "out.txt"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), " Схема: A [31mB C D E");
-  for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), " Схема: A [31mB C D E F G");
+  for (char c : r.out) EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << int(c);
   // Every line of the result file is whole: 80 characters, CR LF, as many as printed.
   const auto bytes = platform::readWholeFile(dir + "out.txt");
   ASSERT_TRUE(bytes);
