@@ -97,6 +97,15 @@ BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeT
     return out;
   }
   decodeSchemeFile(bytes, SchemeFileForm::Detect, entry, topology);
+  // Results are keyed by mechanism name: a name given twice (only a current-scheme file
+  // stores names) would merge two mechanisms.
+  if (const RepeatedName twice = repeatedMechanismName(entry); twice.first != 0) {
+    const char name = entry.mechanismNames[twice.first];
+    out.errorLines.push_back(shown + ": the mechanism names (record 8) give \"" + printable(cp866::toUtf8({&name, 1})) +
+                             "\" to slots " + std::to_string(twice.first) + " and " + std::to_string(twice.second) +
+                             ": each mechanism needs its own");
+    return out;
+  }
   restoreParameters(entry, topology);
   rebuildGridFromNames(entry);
 

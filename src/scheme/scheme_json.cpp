@@ -297,6 +297,10 @@ bool readHeader(const Json& doc, Reading& r, SchemeEntry& entry, bool& namesGive
     std::string names;
     if (!textOf(doc["mechanismNames"], "mechanismNames", MAX_SLOTS, true, r, names)) return false;
     for (int s = 1; s <= MAX_SLOTS; ++s) entry.mechanismNames[s] = names[static_cast<std::size_t>(s - 1)];
+    if (const RepeatedName twice = repeatedMechanismName(entry); twice.first != 0)
+      return r.fail("mechanismNames", "the name \"" + letterText(entry.mechanismNames[twice.first]) +
+                                          "\" is given twice (characters " + std::to_string(twice.first) + " and " +
+                                          std::to_string(twice.second) + "): each mechanism needs its own");
   }
   if (!doc.contains("slots")) return r.fail("the document", "\"slots\" is missing");
   if (!doc["slots"].is_array()) return r.fail("slots", "must be an array, not " + typeOf(doc["slots"]));

@@ -238,3 +238,10 @@ void restoreParameters(SchemeEntry& entry, const SchemeTopology& topology) {
         entry.parameterK[s] = static_cast<float>(entry.teethZ2[s]) / static_cast<float>(entry.teethZ1[s]);
   }
 }
+
+RepeatedName repeatedMechanismName(const SchemeEntry& entry) {
+  for (int b = 2; b <= MAX_SLOTS; ++b)
+    for (int a = 1; a < b; ++a)
+      if (entry.mechanismNames[a] == entry.mechanismNames[b]) return {a, b};
+  return {};
+}

@@ -124,6 +124,33 @@ TEST(BatchFiles, SchemeArgumentsAreReadOnlyAsFarAsASchemeCanReach) {
     }
 }
 
+TEST(BatchFiles, ACurrentSchemeFileWithAMechanismNameGivenTwiceIsRefused) {
+  // Figures keyed by mechanism name would merge two mechanisms; two names that were
+  // control codes are two blanks.
+  const std::string dir = folder("repeated_names");
+  const struct {
+    int first, second;
+    char a, b;
+    const char* shown;
+  } cases[] = {{1, 4, 'x', 'x', "x"}, {2, 8, '\x1b', '\x7f', " "}, {3, 5, 'q', 'q', "q"}};
+  for (const auto& c : cases) {
+    Scheme s = simpsonThreeSpeed();
+    s.entry.mechanismNames[c.first] = c.a;
+    s.entry.mechanismNames[c.second] = c.b;
+    const std::string scheme = dir + "names.dat";
+    ASSERT_TRUE(platform::saveFile(scheme, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::Current)).ok());
+    for (const char* format : {"text", "json", "csv"}) {
+      const CommandRun r = vesk("--report", quote(scheme) + " --format " + format);
+      EXPECT_EQ(r.status, 1) << format;
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("names.dat: the mechanism names (record 8) give \"" + std::string(c.shown) + "\" to slots " +
+                           std::to_string(c.first) + " and " + std::to_string(c.second)),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}
+
 TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
   const std::string dir = folder("title");
   Scheme s = simpsonThreeSpeed();
@@ -131,7 +158,6 @@ TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
   s.entry.title.fill(BLANK);
   for (std::size_t i = 0; i < title.size(); ++i) s.entry.title[static_cast<long>(i) + 1] = title[i];
   s.entry.mechanismNames[1] = '\x1b';  // names travel in the current-scheme form
-  s.entry.mechanismNames[2] = '\n';
   const std::string scheme = dir + "title.dat";
   ASSERT_TRUE(platform::saveFile(scheme, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::Current)).ok());
   const CommandRun r = vesk("--report", quote(scheme) + " --out " + quote(dir + "out.txt"));
