@@ -16,9 +16,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// One datum of a field: a real, a whole number, a text (UTF-8), or nothing and why.
+// One datum of a field: a real, a whole number, a yes or no (in `whole`), a text
+// (UTF-8), or nothing and why.
 struct Datum {
-  enum class Kind { Real, Whole, Text, Missing };
+  enum class Kind { Real, Whole, Flag, Text, Missing };
   Kind kind = Kind::Missing;
   float real = 0.0f;
   long whole = 0;
@@ -27,6 +28,7 @@ struct Datum {
 
 Datum realDatum(float x) { return {Datum::Kind::Real, x, 0, {}}; }
 Datum wholeDatum(long n) { return {Datum::Kind::Whole, 0.0f, n, {}}; }
+Datum flagDatum(bool yes) { return {Datum::Kind::Flag, 0.0f, yes ? 1 : 0, {}}; }
 Datum textDatum(std::string s) { return {Datum::Kind::Text, 0.0f, 0, std::move(s)}; }
 Datum missing(const char* reason) { return {Datum::Kind::Missing, 0.0f, 0, reason}; }
 
@@ -84,9 +86,11 @@ Datum ratio(const StudyResults& s, int mode, int) {
   return realDatum(r);
 }
 
-// The step to the next mode of the list, as the report's main table works it out.
+// The step to the next mode of the list, as the report's main table works it out: an
+// undefined ratio is a marker, not a ratio, so no step leads to it or from it.
 Datum ratioStep(const StudyResults& s, int mode, int) {
   if (mode >= s.results.analysedModeCount) return missing(LAST_MODE);
+  if (undefined(s, mode) || undefined(s, mode + 1)) return missing(UNDEFINED_RATIO);
   const float r1 = s.results.modeRatio[mode], r2 = s.results.modeRatio[mode + 1];
   float step = 0.0f;
   if (r1 > 0.0f && r2 > 0.0f) step = r1 / r2;
@@ -165,10 +169,10 @@ Datum circulatingPower(const StudyResults& s, int mode, int) {
   return flow.transmits ? realDatum(flow.circulating) : missing(NO_POWER);
 }
 
-// 1 when the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
+// Whether the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
 Datum powerCirculates(const StudyResults& s, int mode, int) {
   const ModePowerFlow flow = powerFlow(s, mode);
-  return flow.transmits ? wholeDatum(flow.circulates ? 1 : 0) : missing(NO_POWER);
+  return flow.transmits ? flagDatum(flow.circulates) : missing(NO_POWER);
 }
 
 Datum efficiencyEstimate(const StudyResults& s, int mode, int) {
@@ -243,6 +247,7 @@ Json datumJson(const Datum& d) {
   switch (d.kind) {
     case Datum::Kind::Real: return Json(numfmt::shortestRealAsDouble(d.real));
     case Datum::Kind::Whole: return Json(d.whole);
+    case Datum::Kind::Flag: return Json(d.whole != 0);
     case Datum::Kind::Text: return Json(d.text);
     case Datum::Kind::Missing: break;
   }
@@ -298,7 +303,8 @@ std::string csvCell(const std::string& text) {
 std::string csvDatum(const Datum& d) {
   switch (d.kind) {
     case Datum::Kind::Real: return numfmt::shortestReal(d.real);
-    case Datum::Kind::Whole: return std::to_string(d.whole);
+    case Datum::Kind::Whole:
+    case Datum::Kind::Flag: return std::to_string(d.whole);  // 1 or 0 for a flag: a number in every locale
     case Datum::Kind::Text: return csvCell(d.text);
     case Datum::Kind::Missing: break;
   }

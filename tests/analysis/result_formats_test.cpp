@@ -138,6 +138,8 @@ TEST(ResultFormats, SpecialValuesByHand) {
   EXPECT_EQ(modes[1]["ratioReason"], "stop-of-x");
   EXPECT_EQ(modes[1]["supportTorques"], Json::parse("[1.0, 0.0]"));  // the brake on X takes the unit load
   EXPECT_EQ(modes[2]["ratio"], -1.0);
+  EXPECT_TRUE(modes[2]["ratioStep"].is_null());  // into the undefined ratio: the report leaves it blank
+  EXPECT_EQ(modes[2]["ratioStepReason"], "undefined-ratio");
   EXPECT_EQ(modes[3]["ratioReason"], "undefined-ratio");
   EXPECT_EQ(modes[3]["ratioStepReason"], "last-mode");
   EXPECT_EQ(modes[3]["efficiency"], 0.0);
@@ -160,6 +162,7 @@ TEST(ResultFormats, SpecialValuesByHand) {
   EXPECT_EQ(cells(lines[4])[column("speeds.a")], "");
   EXPECT_EQ(cells(lines[3])[column("planetSpeeds.y")], "");
   EXPECT_EQ(cells(lines[3])[column("ratio")], "-1");
+  EXPECT_EQ(cells(lines[3])[column("ratioStep")], "");
 }
 
 TEST(ResultFormats, PowerFiguresAreThoseOfThePowerFlow) {
@@ -191,7 +194,8 @@ TEST(ResultFormats, PowerFiguresAreThoseOfThePowerFlow) {
         expectReal(m["meshingPowers"][std::string(1, mechanismName(t, p))], f.mechanisms[p].meshing, "meshing");
       }
       expectReal(m["circulatingPower"], f.circulating, "circulating");
-      EXPECT_EQ(m["circulates"], f.circulates ? 1 : 0);
+      EXPECT_EQ(m["circulates"], f.circulates);
+      EXPECT_TRUE(m["circulates"].is_boolean());
       expectReal(m["efficiencyEstimate"], f.estimatedEfficiency, "estimate");
     }
     EXPECT_GT(transmitting, 0);
