@@ -93,13 +93,13 @@ std::vector<ModePowerFlow> analysisPowerFlow(const SchemeTopology& topology, con
   return flows;
 }
 
+std::string engagedElementLabel(const SchemeTopology& topology, std::int16_t element) {
+  return (element <= topology.linkCount ? "T" : "") + letterOf(topology, element);  // T: a brake
+}
+
 std::string engagedLabel(const SchemeTopology& topology, const EngagedSet& engaged) {
   std::string label;
-  for (int e = 1; e <= topology.engagedPerMode; ++e) {
-    const std::int16_t element = engaged[e];
-    if (element <= topology.linkCount) label += 'T';  // a brake
-    label += letterOf(topology, element);
-  }
+  for (int e = 1; e <= topology.engagedPerMode; ++e) label += engagedElementLabel(topology, engaged[e]);
   return label;
 }
 
