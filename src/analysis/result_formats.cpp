@@ -291,8 +291,9 @@ void putField(Json& into, const Field& field, const StudyResults& s, int mode) {
 
 // ---- CSV ----------------------------------------------------------------------------
 
-std::string csvCell(const std::string& text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
+std::string csvCell(const std::string& text, CsvStyle style) {
+  const char special[] = {style.separator, '"', '\r', '\n', '\0'};
+  const bool quote = text.find_first_of(special) != std::string::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) return text;
   std::string out = "\"";
@@ -300,19 +301,27 @@ std::string csvCell(const std::string& text) {
   return out + "\"";
 }
 
-std::string csvDatum(const Datum& d) {
+std::string csvDatum(const Datum& d, CsvStyle style) {
   switch (d.kind) {
-    case Datum::Kind::Real: return numfmt::shortestReal(d.real);
+    case Datum::Kind::Real: {
+      std::string number = numfmt::shortestReal(d.real);
+      if (style.decimalComma)
+        if (const auto point = number.find('.'); point != std::string::npos) number[point] = ',';
+      return number;
+    }
     case Datum::Kind::Whole:
     case Datum::Kind::Flag: return std::to_string(d.whole);  // 1 or 0 for a flag: a number in every locale
-    case Datum::Kind::Text: return csvCell(d.text);
+    case Datum::Kind::Text: return csvCell(d.text, style);
     case Datum::Kind::Missing: break;
   }
   return {};
 }
 
-void csvRow(std::string& out, const std::vector<std::string>& cells) {
-  for (std::size_t c = 0; c < cells.size(); ++c) out += (c == 0 ? "" : ",") + cells[c];
+void csvRow(std::string& out, const std::vector<std::string>& cells, CsvStyle style) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (c > 0) out += style.separator;
+    out += cells[c];
+  }
   out += '\n';
 }
 
@@ -346,7 +355,7 @@ std::string studyResultsJson(const StudyResults& s) {
   return doc.dump(2) + "\n";
 }
 
-std::string studyResultsCsv(const StudyResults& s) {
+std::string studyResultsCsv(const StudyResults& s, CsvStyle style) {
   std::vector<std::string> header;
   for (const Field& field : kFields) {
     if (field.members == Members::One) {
@@ -354,16 +363,16 @@ std::string studyResultsCsv(const StudyResults& s) {
       continue;
     }
     for (int m = 1; m <= memberCount(s, field.members); ++m)
-      header.push_back(csvCell(std::string(field.name) + "." + memberKey(s, field.members, m)));
+      header.push_back(csvCell(std::string(field.name) + "." + memberKey(s, field.members, m), style));
   }
   std::string out;
-  csvRow(out, header);
+  csvRow(out, header, style);
   for (int i = 1; i <= s.results.analysedModeCount; ++i) {
     std::vector<std::string> cells;
     for (const Field& field : kFields)
       for (int m = 1; m <= memberCount(s, field.members); ++m)
-        cells.push_back(csvDatum(field.value(s, field.scope == Scope::Mode ? i : 0, m)));
-    csvRow(out, cells);
+        cells.push_back(csvDatum(field.value(s, field.scope == Scope::Mode ? i : 0, m), style));
+    csvRow(out, cells, style);
   }
   return out;
 }

@@ -49,10 +49,12 @@ std::vector<std::string> csvLines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> cells(const std::string& line) {
+std::vector<std::string> cells(const std::string& line, char separator = ',') {
   std::vector<std::string> out(1);
+  bool quoted = false;
   for (char c : line) {
-    if (c == ',') out.emplace_back();
+    if (c == '"') quoted = !quoted;
+    if (c == separator && !quoted) out.emplace_back();
     else out.back().push_back(c);
   }
   return out;
@@ -220,6 +222,35 @@ TEST(ResultFormats, CsvHeaderAndRows) {
   EXPECT_EQ(first[0], "1");
   EXPECT_EQ(std::stof(first[3]), s.results.modeRatio[1]);
   EXPECT_EQ(std::stof(first[5]), s.results.modeEfficiency[1]);
+}
+
+TEST(ResultFormats, CsvForSpreadsheetsOfEveryLocale) {
+  // The same rows in every style: cells parted by the separator, reals with the decimal
+  // mark asked for, a text holding the separator quoted.
+  const Study s = studyOf(simpsonThreeSpeed());
+  const std::vector<std::string> plain = csvLines(studyResultsCsv(valuesOf(s)));
+  const struct {
+    CsvStyle style;
+    const char* ratio;  // of the second mode, 2.5
+  } cases[] = {{{',', false}, "2.5"}, {{';', true}, "2,5"}, {{';', false}, "2.5"}, {{'\t', true}, "2,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.style.separator) + (c.style.decimalComma ? " decimal comma" : ""));
+    const std::vector<std::string> lines = csvLines(studyResultsCsv(valuesOf(s), c.style));
+    ASSERT_EQ(lines.size(), plain.size());
+    const std::vector<std::string> header = cells(lines[0], c.style.separator);
+    EXPECT_EQ(header, cells(plain[0]));
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+      const std::vector<std::string> got = cells(lines[row], c.style.separator), want = cells(plain[row]);
+      ASSERT_EQ(got.size(), want.size()) << lines[row];
+      for (std::size_t col = 0; col < got.size(); ++col) {
+        std::string expected = want[col];
+        const bool real = header[col] != "formula" && expected.find('.') != std::string::npos;
+        if (real && c.style.decimalComma) expected[expected.find('.')] = ',';
+        EXPECT_EQ(got[col], expected) << header[col];
+      }
+    }
+    EXPECT_EQ(cells(lines[2], c.style.separator)[3], c.ratio);
+  }
 }
 
 TEST(ResultFormats, ReportCommandFormats) {
