@@ -36,12 +36,12 @@ cmake -S "$root" -B "$fuzz" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=cla
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON -DVESK_BENCH=OFF >/dev/null
 cmake --build "$fuzz" -j"$jobs" --target scheme_file_fuzz scheme_json_fuzz
 # New inputs go to a scratch corpus; the seeds in the source tree are only read.
-fuzz_run() {  # NAME SEEDS [OPTIONS...]
-  local name=$1 seeds=$2
-  shift 2
+fuzz_run() {  # TESTS-FOLDER NAME SEEDS [OPTIONS...]
+  local folder=$1 name=$2 seeds=$3
+  shift 3
   rm -rf "$fuzz/corpus-$name" && mkdir -p "$fuzz/corpus-$name" "$fuzz/artifacts"
-  "$fuzz/tests/scheme/$name" -max_total_time=20 -timeout=10 -print_final_stats=1 "$@" \
-    -artifact_prefix="$fuzz/artifacts/$name-" "$fuzz/corpus-$name" "$root/tests/scheme/$seeds"
+  "$fuzz/tests/$folder/$name" -max_total_time=20 -timeout=10 -print_final_stats=1 "$@" \
+    -artifact_prefix="$fuzz/artifacts/$name-" "$fuzz/corpus-$name" "$root/tests/$folder/$seeds"
 }
-fuzz_run scheme_file_fuzz fuzz_seeds
-fuzz_run scheme_json_fuzz json_fuzz_seeds -dict="$root/tests/scheme/json_fuzz.dict"
+fuzz_run scheme scheme_file_fuzz fuzz_seeds
+fuzz_run formats scheme_json_fuzz json_fuzz_seeds -dict="$root/tests/formats/json_fuzz.dict"

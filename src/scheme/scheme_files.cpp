@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "common/printable.h"
-#include "files/file_names.h"
+#include "platform/file_names.h"
+
+namespace scheme {
 
 namespace {
 
@@ -214,7 +216,7 @@ std::string currentSchemePath(const std::string& workingDirectory) {
 }
 
 std::optional<std::string> plainFileName(std::string_view name12) {
-  return files::diskFileName(name12);
+  return platform::diskFileName(name12);
 }
 
 bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
@@ -256,7 +258,7 @@ bool deleteSchemeFile(const std::string& workingDirectory, std::string_view name
 }
 
 std::vector<std::string> listSchemeFiles(const std::string& workingDirectory) {
-  return files::listFilesOfSize(dataDirectory(workingDirectory), SCHEME_FILE_BYTES, MAX_LISTED_SCHEME_FILES);
+  return platform::listFilesOfSize(dataDirectory(workingDirectory), SCHEME_FILE_BYTES, MAX_LISTED_SCHEME_FILES);
 }
 
 bool ResultFile::writeLine(std::string_view cp866Line) {
@@ -285,7 +287,7 @@ namespace {
 ResultOpen openResult(const std::string& workingDirectory, std::string_view name12,
                       platform::SafeWrite& save, bool cover) {
   const auto name = plainFileName(name12);
-  if (!name || !files::canWriteNamedFile(resultsDirectory(workingDirectory), name12)) return ResultOpen::Refused;
+  if (!name || !platform::canWriteNamedFile(resultsDirectory(workingDirectory), name12)) return ResultOpen::Refused;
   const std::string path = resultsDirectory(workingDirectory) + *name;
   if (platform::fileExists(path) && !cover) return ResultOpen::Exists;
   return save.begin(path).ok() ? ResultOpen::Opened : ResultOpen::Failed;
@@ -304,3 +306,5 @@ ResultOpen coverResultFile(const std::string& workingDirectory, std::string_view
   file.close();
   return openResult(workingDirectory, name12, file.file_, true);
 }
+
+}  // namespace scheme

@@ -12,6 +12,8 @@
 
 #include "common/cp866.h"
 
+namespace scheme {
+
 using namespace cp866::literals;
 
 namespace {
@@ -245,3 +247,5 @@ RepeatedName repeatedMechanismName(const SchemeEntry& entry) {
       if (entry.mechanismNames[a] == entry.mechanismNames[b]) return {a, b};
   return {};
 }
+
+}  // namespace scheme

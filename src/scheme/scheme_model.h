@@ -10,6 +10,8 @@
 
 #include "common/one_based.h"
 
+namespace scheme {
+
 inline constexpr int MAX_SLOTS = 8;
 inline constexpr int MAX_ELEMENTS = 13;
 inline constexpr int ELEMENT_LETTER_PLACES = 14;
@@ -99,3 +101,5 @@ struct RepeatedName {
   int first = 0, second = 0;
 };
 RepeatedName repeatedMechanismName(const SchemeEntry& entry);
+
+}  // namespace scheme
