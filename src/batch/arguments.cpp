@@ -94,14 +94,17 @@ bool ArgumentReader::flagged(const std::string& name) const {
 std::optional<long long> wholeNumberIn(const std::string& text, long long low, long long high,
                                        std::string& reason) {
   const std::size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  bool digits = text.size() > digitsFrom && text.size() - digitsFrom <= 18;
+  bool digits = text.size() > digitsFrom;
   for (std::size_t i = digitsFrom; digits && i < text.size(); ++i) digits = text[i] >= '0' && text[i] <= '9';
   if (!digits) {
     reason = "'" + text + "' is not a whole number";
     return std::nullopt;
   }
-  const long long value = std::stoll(text);
-  if (value < low || value > high) {
+  // More than 18 digits is a whole number all the same, only far outside any range asked
+  // for here (and beyond a long long): refused for its range, never wrapped round.
+  const bool huge = text.size() - digitsFrom > 18;
+  const long long value = huge ? 0 : std::stoll(text);
+  if (huge || value < low || value > high) {
     reason = text + " is not in " + std::to_string(low) + ".." + std::to_string(high);
     return std::nullopt;
   }

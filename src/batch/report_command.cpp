@@ -16,6 +16,7 @@
 
 #include "analysis/batch_analysis.h"
 #include "batch/batch_scheme.h"
+#include "common/printable.h"
 #include "analysis/mode_analysis.h"
 #include "analysis/mode_table.h"
 #include "analysis/power_flow.h"
@@ -124,8 +125,8 @@ int runReportCommand(const std::vector<std::string>& args) {
   releaseResultReport(xms, report);
   if (arguments.haveOut) {
     if (const platform::SaveStatus saved = platform::saveFile(arguments.outPath, file); !saved.ok()) {
-      std::fprintf(stderr, "vesk --report: cannot write '%s': %s\n", arguments.outPath.c_str(),
-                   saved.reason().c_str());
+      std::fprintf(stderr, "vesk --report: cannot write '%s': %s\n",
+                   common::printableText(arguments.outPath).c_str(), saved.reason().c_str());
       return 1;
     }
   }

@@ -177,6 +177,28 @@ TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
   }
 }
 
+TEST(BatchFiles, FileNamesThatCannotBeWrittenAreShownEscaped) {
+  const std::string dir = folder("escaped_names");
+  const std::string scheme = quote(writeScheme(simpsonThreeSpeed(), dir + "s.dat"));
+  const std::string missing = dir + "no/\x1b[2J";
+  const struct {
+    std::string command, arguments;
+  } cases[] = {
+      {"--report", scheme + " --out " + quote(missing + ".txt")},
+      {"--report", scheme + " --format csv --out " + quote(missing + ".csv")},
+      {"--chart", scheme + " --out " + quote(missing + ".svg")},
+      {"--convert", scheme + " " + quote(missing + ".json")},
+      {"--script", quote(missing)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const CommandRun r = vesk(c.command, c.arguments);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("no/\\x1B[2J"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  }
+}
+
 TEST(BatchFiles, ElementListsThatAreNoTextAreShownEscaped) {
   const std::string dir = folder("letters");
   const std::string scheme = quote(writeScheme(simpsonThreeSpeed(), dir + "simpson.dat"));
