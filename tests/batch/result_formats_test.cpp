@@ -280,4 +280,26 @@ TEST(ResultFormats, ReportCommandFormats) {
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_NE(r.err.find("--format"), std::string::npos) << r.err;
   }
+
+  // CSV for a spreadsheet with decimal commas, and the lines that cannot make one.
+  r = report(scheme + " --format csv --csv-separator ';' --decimal-comma");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, studyResultsCsv(valuesOf(s), {';', true}));
+  r = report(scheme + " --format=csv --csv-separator=tab");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, studyResultsCsv(valuesOf(s), {'\t', false}));
+  const struct {
+    const char* arguments;
+    const char* message;
+  } bad[] = {
+      {" --format csv --decimal-comma", "vesk: --decimal-comma: needs --csv-separator ; or tab"},
+      {" --format csv --csv-separator '|'", "vesk: --csv-separator: '|' is none of , ; tab"},
+      {" --format json --csv-separator ';'", "vesk: --csv-separator: goes with --format csv"},
+      {" --decimal-comma", "vesk: --decimal-comma: goes with --format csv"},
+  };
+  for (const auto& c : bad) {
+    r = report(scheme + c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  }
 }
