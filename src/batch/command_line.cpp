@@ -28,7 +28,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"--report", "SCHEME [--elements LETTERS] [--out FILE] [--power] [--format text|json|csv]",
+    {"--report",
+     "SCHEME [--elements LETTERS] [--out FILE] [--power] [--format text|json|csv]\n"
+     "                    [--csv-separator ,|;|tab] [--decimal-comma]",
      "the study report of a scheme file", runReportCommand},
     {"--sequences", "SCHEME [--elements LETTERS] [--top K] [--format text|json]",
      "the clutch-to-clutch forward gear sequences", runSequencesCommand},
