@@ -5,7 +5,9 @@
 #   2. a Release build with warnings as errors of the programs and the benchmarks, built
 #      only (build/release-werror); the tests are compiled once, in step 1;
 #   3. the scheme-reader fuzz target built with clang (and the sanitizers) and run for
-#      a fixed short time from the seed scheme files of the tests (build/fuzz).
+#      a fixed short time from the seed scheme files of the tests (build/fuzz);
+#   4. the Debian package built from a copy of the tree (build/deb) and checked with
+#      lintian, which must find no error and no warning.
 # Exit status: 0 when all of it passes; the first failure ends the run with its status.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,3 +40,22 @@ cmake --build "$fuzz" -j"$jobs" --target scheme_file_fuzz
 rm -rf "$fuzz/corpus" && mkdir -p "$fuzz/corpus" "$fuzz/artifacts"
 "$fuzz/tests/scheme/scheme_file_fuzz" -max_total_time=20 -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$fuzz/artifacts/" "$fuzz/corpus" "$root/tests/scheme/fuzz_seeds"
+
+# dpkg-buildpackage builds in the source folder and writes the packages beside it, so it
+# is given a copy of the tree's files (tracked and new, not the build trees).
+deb="$root/build/deb"
+rm -rf "$deb" && mkdir -p "$deb/src"
+copied=()
+while IFS= read -r -d '' f; do
+  [ -e "$root/$f" ] && copied+=("$f")
+done < <(git -C "$root" ls-files -z -co --exclude-standard)
+(cd "$root" && cp --parents -t "$deb/src" "${copied[@]}")
+version=$(sed -n 's/^project(vesk VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+changelog_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+if [ "$version" != "$changelog_version" ]; then
+  echo "debian/changelog is at $changelog_version, the project at $version" >&2
+  exit 1
+fi
+(cd "$deb/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b >"$deb/build.log" 2>&1) ||
+  { tail -n 40 "$deb/build.log" >&2; exit 1; }
+lintian --pedantic --display-info --fail-on error,warning "$deb/vesk_${version}_$(dpkg --print-architecture).changes"
