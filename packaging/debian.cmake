@@ -5,11 +5,15 @@
 # from the libraries the programs and the two modules link.
 set(control_file ${CMAKE_SOURCE_DIR}/debian/control)
 file(READ ${control_file} control)
+set(VESK_MAINTAINER "" CACHE STRING
+    "Name and mail address of the package maintainer (empty: the Maintainer of debian/control)")
 string(REGEX MATCH "\nMaintainer: ([^\n]+)" _ "${control}")
-set(VESK_MAINTAINER "${CMAKE_MATCH_1}" CACHE STRING
-    "Name and mail address of the package maintainer (from debian/control)")
-if(NOT VESK_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
-  message(FATAL_ERROR "VESK_MAINTAINER must read \"Name <address>\", not \"${VESK_MAINTAINER}\"")
+set(maintainer "${CMAKE_MATCH_1}")
+if(VESK_MAINTAINER)
+  set(maintainer "${VESK_MAINTAINER}")
+endif()
+if(NOT maintainer MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "The package maintainer must read \"Name <address>\", not \"${maintainer}\"")
 endif()
 # The binary package's description: its first line is the summary, the lines after it
 # (each starting with a blank, a lone "." for an empty line) the long text.
@@ -25,7 +29,7 @@ set(CPACK_PACKAGE_NAME vesk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${summary}")
 set(CPACK_PACKAGE_DESCRIPTION "${long}")
-set(CPACK_PACKAGE_CONTACT "${VESK_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

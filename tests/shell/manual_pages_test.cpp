@@ -1,9 +1,13 @@
-// The manual pages beside the programs: every option the programs' help texts name is
-// described in vesk.1, and both pages format without a warning.
+// The manual pages beside the programs follow the programs' help texts: every option,
+// exit status and file a help text names is on the page (each command's exit statuses
+// in that command's entry), and both pages format without a warning, with or without
+// an input encoding given to groff.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/command_run.h"
 #include "support/scratch_directory.h"
@@ -25,38 +29,188 @@ std::set<std::string> optionsIn(const std::string& text) {
   return options;
 }
 
+// One help text: of the program itself (command "") or of one of its commands.
+struct Help {
+  std::string command;
+  std::string text;
+};
+
+// vesk's usage and the help of each batch command it lists ("vesk --report ...");
+// the options of the interactive program are in the usage itself.
+std::vector<Help> veskHelps() {
+  const std::string vesk = test_support::shellQuoted(VESK_EXECUTABLE);
+  std::vector<Help> helps{{"", test_support::runCommand(vesk + " --help").out}};
+  const std::string& usage = helps.front().text;
+  std::string commands;
+  for (std::size_t at = usage.find("vesk --"); at != std::string::npos; at = usage.find("vesk --", at + 1))
+    commands += usage.substr(at + 5, usage.find(' ', at + 5) - at - 5) + " ";
+  for (const std::string& command : optionsIn(commands))
+    if (command != "--script") helps.push_back({command, test_support::runCommand(vesk + " " + command + " --help").out});
+  return helps;
+}
+
+std::vector<Help> lobuHelps() {
+  return {{"", test_support::runCommand(test_support::shellQuoted(LOBU_EXECUTABLE) + " --help").out}};
+}
+
+// The page's text between `.SH NAME` and the next section heading.
+std::string section(const std::string& page, const std::string& name) {
+  const std::size_t from = page.find("\n.SH " + name + "\n");
+  if (from == std::string::npos) return "";
+  const std::size_t to = page.find("\n.SH ", from + 1);
+  return page.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Man-format source as the words it shows: "\-" is a minus, macro names and font
+// changes go, lines join with blanks.
+std::string shownText(const std::string& source) {
+  std::string text;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char c = source[i];
+    if (c == '\n') {
+      text += ' ';
+      lineStart = i + 1;
+    } else if (c == '.' && i == lineStart) {
+      while (i + 1 < source.size() && source[i + 1] != ' ' && source[i + 1] != '\n') ++i;
+    } else if (c == '\\' && i + 1 < source.size()) {
+      const char e = source[++i];
+      if (e == '-') text += '-';
+      else if (e == 'f' && i + 1 < source.size()) ++i;
+      else if (e == '[' || e == '(') {  // a named character: one that is not a file's
+        i = e == '[' ? source.find(']', i) : i + 2;
+        text += '?';
+      }
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// The statuses a text lists: "Exit status: 0 done; 1 bad arguments; ..." gives 0 and 1.
+std::set<int> statusesIn(const std::string& text) {
+  static const std::regex status(R"((?:^|[:;])\s*(\d+)\s)");
+  std::set<int> found;
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), status); m != std::sregex_iterator(); ++m)
+    found.insert(std::stoi((*m)[1]));
+  return found;
+}
+
+// The paragraph of a help text that starts "Exit status:" (or "exit status:"), from
+// its colon; "" when it has none.
+std::string helpExitStatus(const std::string& help) {
+  std::size_t at = help.find("xit status:");
+  if (at == std::string::npos) return "";
+  at += 10;
+  return help.substr(at, help.find("\n\n", at) - at);
+}
+
+// The page's EXIT STATUS section as its entries: a `.TP` entry tagged with a command
+// ("\-\-report") is that command's, any other the program's own; a section without
+// entries is the program's.
+std::vector<Help> pageExitStatuses(const std::string& page) {
+  const std::string text = section(page, "\"EXIT STATUS\"");
+  std::vector<Help> entries;
+  std::size_t at = text.find("\n.TP\n");
+  if (at == std::string::npos) return {{"", shownText(text.substr(text.find('\n', 1)))}};
+  while (at != std::string::npos) {
+    const std::size_t tagEnd = text.find('\n', at + 5), next = text.find("\n.TP\n", at + 1);
+    const std::string tag = shownText(text.substr(at + 5, tagEnd - at - 5));
+    const std::size_t dashes = tag.find("--");
+    entries.push_back({dashes == std::string::npos ? "" : tag.substr(dashes, tag.find(' ', dashes) - dashes),
+                       shownText(text.substr(tagEnd, next == std::string::npos ? std::string::npos : next - tagEnd))});
+    at = next;
+  }
+  return entries;
+}
+
+// The files a help text names: programs' own files by their endings, and folders the
+// program makes (capital names ending in '/').
+std::set<std::string> filesIn(const std::string& text) {
+  static const std::regex file(R"(\b[A-Za-z0-9_-]+\.(?:so|res|dat|txt)\b|\b[A-Z]{2,}/)");
+  std::set<std::string> found;
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), file); m != std::sregex_iterator(); ++m)
+    found.insert(m->str());
+  return found;
+}
+
+struct Program {
+  std::string page;
+  std::vector<Help> (*helps)();
+};
+
+const Program kPrograms[] = {{kVeskPage, veskHelps}, {kLobuPage, lobuHelps}};
+
 }  // namespace
 
 TEST(ManualPages, VeskPageDescribesEveryOption) {
   const std::string page = test_support::readFile(kVeskPage);
   ASSERT_FALSE(page.empty());
-  const std::string vesk = test_support::shellQuoted(VESK_EXECUTABLE);
-  std::string help = test_support::runCommand(vesk + " --help").out;
-  // Each batch command ("vesk --report ..." in the usage) has a help text of its own;
-  // the options of the interactive program are in the usage itself.
-  std::string commands;
-  for (std::size_t at = help.find("vesk --"); at != std::string::npos; at = help.find("vesk --", at + 1))
-    commands += help.substr(at + 5, help.find(' ', at + 5) - at - 5) + " ";
-  for (const std::string& command : optionsIn(commands))
-    if (command != "--script") help += test_support::runCommand(vesk + " " + command + " --help").out;
+  std::string help;
+  for (const Help& h : veskHelps()) help += h.text;
   const std::set<std::string> options = optionsIn(help);
   EXPECT_GE(options.size(), 10u) << help;
-  const std::size_t from = page.find(".SH OPTIONS"), to = page.find(".SH ", from + 1);
-  ASSERT_NE(from, std::string::npos);
-  const std::string section = page.substr(from, to - from);
+  const std::string options_section = section(page, "OPTIONS");
+  ASSERT_NE(options_section, "");
   for (const std::string& o : options) {
     std::string escaped;  // "--out" is written \-\-out in man format
     for (char c : o) escaped += c == '-' ? "\\-" : std::string(1, c);
-    EXPECT_NE(section.find(escaped), std::string::npos) << o << " is not described in " << kVeskPage;
+    EXPECT_NE(options_section.find(escaped), std::string::npos) << o << " is not described in " << kVeskPage;
   }
 }
 
+TEST(ManualPages, LobuPageDescribesEveryOption) {
+  const std::string options = shownText(section(test_support::readFile(kLobuPage), "OPTIONS"));
+  ASSERT_NE(options, "");
+  for (const std::string& o : optionsIn(lobuHelps().front().text))
+    EXPECT_NE(options.find(o), std::string::npos) << o << " is not described in " << kLobuPage;
+}
+
+// Each help text's exit statuses are those of its entry on the page, no more, no fewer.
+TEST(ManualPages, EveryExitStatusOfTheHelpIsOnThePage) {
+  for (const Program& program : kPrograms) {
+    const std::vector<Help> entries = pageExitStatuses(test_support::readFile(program.page));
+    ASSERT_FALSE(entries.empty()) << program.page;
+    int compared = 0;
+    for (const Help& help : program.helps()) {
+      const std::string listed = helpExitStatus(help.text);
+      if (listed.empty()) continue;
+      const Help* entry = nullptr;
+      for (const Help& e : entries)
+        if (e.command == help.command) entry = &e;
+      const std::string who = help.command.empty() ? "the program" : help.command;
+      if (entry == nullptr) {
+        ADD_FAILURE() << program.page << " has no exit status entry for " << who;
+        continue;
+      }
+      EXPECT_EQ(statusesIn(entry->text), statusesIn(listed)) << who << " in " << program.page << ":\n" << entry->text;
+      ++compared;
+    }
+    EXPECT_GT(compared, 0) << "no help text of " << program.page << " lists exit statuses";
+  }
+}
+
+TEST(ManualPages, EveryFileOfTheHelpIsOnThePage) {
+  for (const Program& program : kPrograms) {
+    const std::string page = shownText(test_support::readFile(program.page));
+    for (const Help& help : program.helps())
+      for (const std::string& file : filesIn(help.text))
+        EXPECT_NE(page.find(file), std::string::npos)
+            << file << " (help of " << (help.command.empty() ? "the program" : help.command) << ") is not in "
+            << program.page;
+  }
+}
+
+// Without -k groff reads bytes as Latin-1, so a page that is silent both ways needs no
+// encoding guessed by whoever formats it.
 TEST(ManualPages, FormatWithoutWarnings) {
   if (test_support::runCommand("command -v groff").status != 0) GTEST_SKIP() << "no groff here";
-  for (const std::string& page : {kVeskPage, kLobuPage}) {
-    const test_support::CommandRun r =
-        test_support::runCommand("groff -k -man -ww -z -Tutf8 " + test_support::shellQuoted(page));
-    EXPECT_EQ(r.status, 0) << page;
-    EXPECT_EQ(r.err, "") << page;
-  }
+  for (const std::string& page : {kVeskPage, kLobuPage})
+    for (const char* encoding : {"", "-k "}) {
+      const test_support::CommandRun r =
+          test_support::runCommand(std::string("groff ") + encoding + "-man -ww -z -Tutf8 " + test_support::shellQuoted(page));
+      EXPECT_EQ(r.status, 0) << page;
+      EXPECT_EQ(r.err, "") << "groff " << encoding << page;
+    }
 }
