@@ -6,8 +6,8 @@
 #      only (build/release-werror); the tests are compiled once, in step 1;
 #   3. the scheme-reader fuzz target built with clang (and the sanitizers) and run for
 #      a fixed short time from the seed scheme files of the tests (build/fuzz);
-#   4. the Debian package built from a copy of the tree (build/deb) and checked with
-#      lintian, which must find no error and no warning.
+#   4. the Debian source and binary packages built from a copy of the tree (build/deb)
+#      and checked with lintian, which must find no error and no warning.
 # Exit status: 0 when all of it passes; the first failure ends the run with its status.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,6 +56,6 @@ if [ "$version" != "$changelog_version" ]; then
   echo "debian/changelog is at $changelog_version, the project at $version" >&2
   exit 1
 fi
-(cd "$deb/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b >"$deb/build.log" 2>&1) ||
+(cd "$deb/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc >"$deb/build.log" 2>&1) ||
   { tail -n 40 "$deb/build.log" >&2; exit 1; }
 lintian --pedantic --display-info --fail-on error,warning "$deb/vesk_${version}_$(dpkg --print-architecture).changes"
