@@ -3,8 +3,10 @@
 // desktop's own tools must accept them, and the type must tell a scheme from other JSON.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/command_run.h"
 #include "support/picture_file.h"
@@ -101,5 +103,39 @@ TEST(DesktopFiles, SchemeTypeIsToldFromOtherJson) {
     const test_support::CommandRun r =
         runCommand(environment + "gio info -a standard::content-type " + shellQuoted(file.string()));
     EXPECT_NE(r.out.find("standard::content-type: " + c.type + "\n"), std::string::npos) << c.name << ":\n" << r.out << r.err;
+  }
+}
+
+// The entry as a desktop starts it: in the home directory, with the file it is opened on
+// as one argument however it is named, or with none. A stand-in vesk on PATH writes
+// down what it was given.
+TEST(DesktopFiles, EntryStartsVeskAtHomeWithTheFile) {
+  if (!have("gio") || runCommand("gio help launch").status != 0) GTEST_SKIP() << "no gio launch here";
+  test_support::ScratchDirectory scratch("vesk_launch");
+  const auto bin = scratch.path() / "bin", home = scratch.path() / "home", record = scratch.path() / "record";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(home);
+  ASSERT_TRUE(test_support::writeFile(bin / "vesk", "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$(pwd)\" \"$#\" \"$*\" > " +
+                                                        shellQuoted(record.string()) + ".part\nmv " +
+                                                        shellQuoted(record.string() + ".part") + " " +
+                                                        shellQuoted(record.string()) + "\n"));
+  std::filesystem::permissions(bin / "vesk", std::filesystem::perms::owner_all);
+  const std::string scheme = (scratch.path() / "my scheme; 'one'.json").string();
+  const std::string environment = "HOME=" + shellQuoted(home.string()) + " PATH=" + shellQuoted(bin.string()) + ":\"$PATH\" ";
+  struct Case {
+    std::string arguments, expected;
+  };
+  const Case cases[] = {
+      {" " + shellQuoted(scheme), home.string() + "|1|" + scheme + "\n"},
+      {"", home.string() + "|0|\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(record);
+    const test_support::CommandRun r = runCommand(environment + "gio launch " + shellQuoted(kEntry) + c.arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // gio does not wait for what it starts.
+    for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(test_support::readFile(record), c.expected) << "gio launch" << c.arguments;
   }
 }
