@@ -49,11 +49,17 @@ copied=()
 while IFS= read -r -d '' f; do
   [ -e "$root/$f" ] && copied+=("$f")
 done < <(git -C "$root" ls-files -z -co --exclude-standard)
-(cd "$root" && cp --parents -t "$deb/src" "${copied[@]}")
+(cd "$root" && cp -P --parents -t "$deb/src" "${copied[@]}")
+# The package's version is the project's, and its maintainer that of debian/control.
 version=$(sed -n 's/^project(vesk VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 changelog_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 if [ "$version" != "$changelog_version" ]; then
   echo "debian/changelog is at $changelog_version, the project at $version" >&2
+  exit 1
+fi
+maintainer=$(sed -n 's/^Maintainer: //p' "$root/debian/control")
+if [ "$(dpkg-parsechangelog -l "$root/debian/changelog" -S Maintainer)" != "$maintainer" ]; then
+  echo "the top entry of debian/changelog is not signed by $maintainer" >&2
   exit 1
 fi
 (cd "$deb/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc >"$deb/build.log" 2>&1) ||
