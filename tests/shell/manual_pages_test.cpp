@@ -4,7 +4,9 @@
 // an input encoding given to groff.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,12 +90,26 @@ std::string shownText(const std::string& source) {
   return text;
 }
 
-// The statuses a text lists: "Exit status: 0 done; 1 bad arguments; ..." gives 0 and 1.
+// The statuses a text lists: "Exit status: 0 done; 1 bad arguments; ..." gives 0 and 1,
+// a number at the start or after a colon or semicolon, followed by a blank.
 std::set<int> statusesIn(const std::string& text) {
-  static const std::regex status(R"((?:^|[:;])\s*(\d+)\s)");
   std::set<int> found;
-  for (auto m = std::sregex_iterator(text.begin(), text.end(), status); m != std::sregex_iterator(); ++m)
-    found.insert(std::stoi((*m)[1]));
+  bool listed = true;  // the start of the text lists one
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':' || c == ';') {
+      listed = true;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) && listed) {
+      std::size_t end = i;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      if (end < text.size() && std::isspace(static_cast<unsigned char>(text[end])))
+        found.insert(std::stoi(text.substr(i, end - i)));
+      listed = false;
+      i = end - 1;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      listed = false;
+    }
+  }
   return found;
 }
 
@@ -125,13 +141,32 @@ std::vector<Help> pageExitStatuses(const std::string& page) {
   return entries;
 }
 
-// The files a help text names: programs' own files by their endings, and folders the
-// program makes (capital names ending in '/').
+// The files a help text names: the program's own files by their endings (vesk.res,
+// vesk-chart.so, DATA/vesk.dat) and folders the program makes (capital names ending in
+// '/', such as DATA/).
 std::set<std::string> filesIn(const std::string& text) {
-  static const std::regex file(R"(\b[A-Za-z0-9_-]+\.(?:so|res|dat|txt)\b|\b[A-Z]{2,}/)");
+  auto pathCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_-./", c); };
+  auto capitals = [](const std::string& s) {
+    return s.size() >= 2 && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  };
   std::set<std::string> found;
-  for (auto m = std::sregex_iterator(text.begin(), text.end(), file); m != std::sregex_iterator(); ++m)
-    found.insert(m->str());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && pathCharacter(text[end])) ++end;
+    const std::string word = text.substr(i, end - i);
+    i = end == i ? i + 1 : end;
+    std::size_t from = 0;
+    for (std::size_t slash = word.find('/'); from <= word.size(); slash = word.find('/', from)) {
+      std::string part = word.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+      if (slash != std::string::npos && capitals(part)) found.insert(part + "/");
+      while (!part.empty() && part.back() == '.') part.pop_back();
+      const std::size_t dot = part.find('.');
+      const std::string ending = dot == std::string::npos ? "" : part.substr(dot);
+      if (dot > 0 && (ending == ".so" || ending == ".res" || ending == ".dat" || ending == ".txt")) found.insert(part);
+      if (slash == std::string::npos) break;
+      from = slash + 1;
+    }
+  }
   return found;
 }
 
