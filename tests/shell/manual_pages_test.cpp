@@ -91,13 +91,14 @@ std::string shownText(const std::string& source) {
 }
 
 // The statuses a text lists: "Exit status: 0 done; 1 bad arguments; ..." gives 0 and 1,
-// a number at the start or after a colon or semicolon, followed by a blank.
+// a number at the start, after a colon or semicolon or first on a line (a table of
+// statuses), followed by a blank.
 std::set<int> statusesIn(const std::string& text) {
   std::set<int> found;
   bool listed = true;  // the start of the text lists one
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == ':' || c == ';') {
+    if (c == ':' || c == ';' || c == '\n') {
       listed = true;
     } else if (std::isdigit(static_cast<unsigned char>(c)) && listed) {
       std::size_t end = i;
@@ -202,24 +203,28 @@ TEST(ManualPages, LobuPageDescribesEveryOption) {
     EXPECT_NE(options.find(o), std::string::npos) << o << " is not described in " << kLobuPage;
 }
 
-// Each help text's exit statuses are those of its entry on the page, no more, no fewer.
+// Each command's exit statuses are those of its entry on the page, no more, no fewer;
+// those of the program's own help (which may sum up every command's) are those of the
+// whole section.
 TEST(ManualPages, EveryExitStatusOfTheHelpIsOnThePage) {
   for (const Program& program : kPrograms) {
     const std::vector<Help> entries = pageExitStatuses(test_support::readFile(program.page));
     ASSERT_FALSE(entries.empty()) << program.page;
+    std::string wholeSection;
+    for (const Help& e : entries) wholeSection += e.text + "\n";
     int compared = 0;
     for (const Help& help : program.helps()) {
       const std::string listed = helpExitStatus(help.text);
       if (listed.empty()) continue;
-      const Help* entry = nullptr;
+      const std::string* onPage = help.command.empty() ? &wholeSection : nullptr;
       for (const Help& e : entries)
-        if (e.command == help.command) entry = &e;
+        if (!help.command.empty() && e.command == help.command) onPage = &e.text;
       const std::string who = help.command.empty() ? "the program" : help.command;
-      if (entry == nullptr) {
+      if (onPage == nullptr) {
         ADD_FAILURE() << program.page << " has no exit status entry for " << who;
         continue;
       }
-      EXPECT_EQ(statusesIn(entry->text), statusesIn(listed)) << who << " in " << program.page << ":\n" << entry->text;
+      EXPECT_EQ(statusesIn(*onPage), statusesIn(listed)) << who << " in " << program.page << ":\n" << *onPage;
       ++compared;
     }
     EXPECT_GT(compared, 0) << "no help text of " << program.page << " lists exit statuses";
