@@ -46,8 +46,11 @@ std::vector<Help> veskHelps() {
   std::string commands;
   for (std::size_t at = usage.find("vesk --"); at != std::string::npos; at = usage.find("vesk --", at + 1))
     commands += usage.substr(at + 5, usage.find(' ', at + 5) - at - 5) + " ";
-  for (const std::string& command : optionsIn(commands))
-    if (command != "--script") helps.push_back({command, test_support::runCommand(vesk + " " + command + " --help").out});
+  // --script, --help and --version are the program's own: their help is the usage.
+  for (const std::string& command : optionsIn(commands)) {
+    const std::string help = test_support::runCommand(vesk + " " + command + " --help").out;
+    if (help.rfind("usage: vesk " + command + " ", 0) == 0) helps.push_back({command, help});
+  }
   return helps;
 }
 
@@ -124,19 +127,24 @@ std::string helpExitStatus(const std::string& help) {
 }
 
 // The page's EXIT STATUS section as its entries: a `.TP` entry tagged with a command
-// ("\-\-report") is that command's, any other the program's own; a section without
-// entries is the program's.
+// ("\-\-report") is that command's; one tagged with a number is that status of the
+// program, any other entry the program's own, and so is the text before the first.
 std::vector<Help> pageExitStatuses(const std::string& page) {
   const std::string text = section(page, "\"EXIT STATUS\"");
-  std::vector<Help> entries;
+  if (text.empty()) return {};
   std::size_t at = text.find("\n.TP\n");
-  if (at == std::string::npos) return {{"", shownText(text.substr(text.find('\n', 1)))}};
+  std::vector<Help> entries{{"", shownText(text.substr(text.find('\n', 1), at - text.find('\n', 1)))}};
   while (at != std::string::npos) {
     const std::size_t tagEnd = text.find('\n', at + 5), next = text.find("\n.TP\n", at + 1);
     const std::string tag = shownText(text.substr(at + 5, tagEnd - at - 5));
+    const std::string body = shownText(text.substr(tagEnd, next == std::string::npos ? std::string::npos : next - tagEnd));
     const std::size_t dashes = tag.find("--");
-    entries.push_back({dashes == std::string::npos ? "" : tag.substr(dashes, tag.find(' ', dashes) - dashes),
-                       shownText(text.substr(tagEnd, next == std::string::npos ? std::string::npos : next - tagEnd))});
+    if (dashes != std::string::npos)
+      entries.push_back({tag.substr(dashes, tag.find(' ', dashes) - dashes), body});
+    else if (!tag.empty() && std::all_of(tag.begin(), tag.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ' '; }))
+      entries.push_back({"", tag + " " + body});
+    else
+      entries.push_back({"", body});
     at = next;
   }
   return entries;
