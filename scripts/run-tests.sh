@@ -45,11 +45,16 @@ rm -rf "$fuzz/corpus" && mkdir -p "$fuzz/corpus" "$fuzz/artifacts"
 # is given a copy of the tree's files (tracked and new, not the build trees).
 deb="$root/build/deb"
 rm -rf "$deb" && mkdir -p "$deb/src"
-copied=()
-while IFS= read -r -d '' f; do
-  [ -e "$root/$f" ] && copied+=("$f")
-done < <(git -C "$root" ls-files -z -co --exclude-standard)
-(cd "$root" && cp -P --parents -t "$deb/src" "${copied[@]}")
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  copied=()
+  while IFS= read -r -d '' f; do
+    [ -e "$root/$f" ] && copied+=("$f")
+  done < <(git -C "$root" ls-files -z -co --exclude-standard)
+  (cd "$root" && cp -P --parents -t "$deb/src" "${copied[@]}")
+else
+  tar -C "$root" --exclude=./build --exclude='./build-*' --exclude=./DATA --exclude=./RESULTS -cf - . |
+    tar -C "$deb/src" -xf -
+fi
 # The package's version is the project's, and its maintainer that of debian/control.
 version=$(sed -n 's/^project(vesk VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 changelog_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
