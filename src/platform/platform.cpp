@@ -347,11 +347,37 @@ void Platform::step() {
     requestClose();
     return;
   }
-  if (queue_.empty()) waitForInput();
-  if (queue_.empty()) return;
+  if (queue_.empty()) takeInput();
+  if (queue_.empty()) {
+    // Nothing new: the screen is polling round its loop. It sleeps only once every
+    // query of the round has seen the state, so nothing read waits behind the sleep.
+    if (++emptyPolls_ < idlePollsBeforeWait()) return;
+    emptyPolls_ = 0;
+    waitForInput();
+    if (queue_.empty()) return;
+  }
+  emptyPolls_ = 0;
   InputEvent e = std::move(queue_.front());
   queue_.pop_front();
   applyEvent(e);
+}
+
+void Platform::dropQueuedMoves() {
+  std::erase_if(queue_, [](const InputEvent& e) { return e.kind == InputEvent::Kind::MouseMove; });
+}
+
+void Platform::placePointer(int x, int y) {
+  mouse_.x = std::clamp(x, minX_, maxX_);
+  mouse_.y = std::clamp(y, minY_, maxY_);
+  if (!mousePresent_ || (mouse_.x == systemX_ && mouse_.y == systemY_)) return;
+  systemX_ = mouse_.x;
+  systemY_ = mouse_.y;
+  warpSystemPointer(mouse_.x, mouse_.y);
+}
+
+void Platform::rangesChanged() {
+  confineSystemPointer(minX_, minY_, maxX_, maxY_);
+  placePointer(mouse_.x, mouse_.y);
 }
 
 namespace {
@@ -421,8 +447,10 @@ void Platform::applyEvent(const InputEvent& e) {
   if (mouseEvent && !mousePresent_) return;  // no driver to see them
   switch (e.kind) {
     case InputEvent::Kind::MouseMove:
-      mouse_.x = std::clamp(e.x, minX_, maxX_);
-      mouse_.y = std::clamp(e.y, minY_, maxY_);
+      // Where the system pointer is; kept inside the ranges, it is sent back there.
+      systemX_ = e.x;
+      systemY_ = e.y;
+      placePointer(e.x, e.y);
       if (tracing()) {
         std::snprintf(buf, sizeof buf, "event move %d %d", mouse_.x, mouse_.y);
         traceLine(buf);
@@ -431,6 +459,11 @@ void Platform::applyEvent(const InputEvent& e) {
     case InputEvent::Kind::MouseDown:
     case InputEvent::Kind::MouseUp: {
       bool down = e.kind == InputEvent::Kind::MouseDown;
+      if (e.positioned) {
+        systemX_ = e.x;
+        systemY_ = e.y;
+        placePointer(e.x, e.y);
+      }
       int bit = 1 << static_cast<int>(e.button);
       bool wasDown = (mouse_.buttons & bit) != 0;
       if (down != wasDown) {
@@ -516,10 +549,10 @@ int Platform::mouseReset() {
   maxX_ = SCREEN_WIDTH - 1;
   minY_ = 0;
   maxY_ = SCREEN_HEIGHT - 1;
-  mouse_.x = SCREEN_WIDTH / 2;
-  mouse_.y = SCREEN_HEIGHT / 2;
   presses_ = {};
   releases_ = {};
+  confineSystemPointer(minX_, minY_, maxX_, maxY_);
+  placePointer(SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
   return 2;
 }
 
@@ -544,23 +577,20 @@ ButtonCount Platform::mouseReleases(MouseButton button) {
   return takeCount(releases_, button);
 }
 
-void Platform::mouseSetPosition(int x, int y) {
-  mouse_.x = std::clamp(x, minX_, maxX_);
-  mouse_.y = std::clamp(y, minY_, maxY_);
-}
+void Platform::mouseSetPosition(int x, int y) { placePointer(x, y); }
 
 void Platform::mouseSetXRange(int minX, int maxX) {
   if (minX > maxX) std::swap(minX, maxX);
   minX_ = std::clamp(minX, 0, SCREEN_WIDTH - 1);
   maxX_ = std::clamp(maxX, 0, SCREEN_WIDTH - 1);
-  mouse_.x = std::clamp(mouse_.x, minX_, maxX_);
+  rangesChanged();
 }
 
 void Platform::mouseSetYRange(int minY, int maxY) {
   if (minY > maxY) std::swap(minY, maxY);
   minY_ = std::clamp(minY, 0, SCREEN_HEIGHT - 1);
   maxY_ = std::clamp(maxY, 0, SCREEN_HEIGHT - 1);
-  mouse_.y = std::clamp(mouse_.y, minY_, maxY_);
+  rangesChanged();
 }
 
 // ---- keyboard -----------------------------------------------------------------------

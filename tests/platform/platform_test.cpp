@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -785,6 +786,106 @@ TEST(SdlBackend, OpensAndPollsWithTheDummyDriver) {
   p->pushEvent(e);
   p->mouseState();
   EXPECT_EQ(closes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A backend that records what the platform asks of the system pointer and of the wait,
+// with input pushed by the test: the part of the window backend that is the platform's.
+class RecordingBackend final : public Platform {
+ public:
+  RecordingBackend() : Platform(ExtendedMemory(0, false)) {}
+  std::vector<std::pair<int, int>> warps;
+  std::vector<std::array<int, 4>> ranges;
+  int waits = 0;
+  int pollsBeforeWait = 6;
+
+  void push(InputEvent::Kind kind, int x, int y, bool positioned = false) {
+    InputEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.positioned = positioned;
+    pushEvent(e);
+  }
+
+ protected:
+  void waitForInput() override { ++waits; }
+  void present() override { framePresented(); }
+  std::uint32_t nowTicks() const override { return 0; }
+  void sleepTicks(int) override {}
+  int idlePollsBeforeWait() const override { return pendingKeys() > 0 ? 4 * pollsBeforeWait : pollsBeforeWait; }
+  void warpSystemPointer(int x, int y) override { warps.emplace_back(x, y); }
+  void confineSystemPointer(int x0, int y0, int x1, int y1) override { ranges.push_back({x0, y0, x1, y1}); }
+};
+
+// The program's warps and ranges reach the system pointer, and a move the ranges cut
+// short sends it back to where the program keeps its own; a pointer held in place by
+// repeated warps to the same spot is moved once.
+TEST(SystemPointer, FollowsTheProgramsWarpsAndRanges) {
+  RecordingBackend b;
+  b.mouseReset();
+  EXPECT_EQ(b.ranges.back(), (std::array<int, 4>{0, 0, 639, 479}));
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{320, 240}));
+  b.mouseSetXRange(100, 200);
+  b.mouseSetYRange(50, 60);
+  EXPECT_EQ(b.ranges.back(), (std::array<int, 4>{100, 50, 200, 60}));
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{200, 60}));  // pulled in at once
+  const std::size_t before = b.warps.size();
+  b.push(InputEvent::Kind::MouseMove, 150, 55);  // inside: the system pointer is there already
+  b.mouseState();
+  EXPECT_EQ(b.warps.size(), before);
+  b.push(InputEvent::Kind::MouseMove, 300, 10);  // beyond the ranges: sent back
+  EXPECT_EQ(b.mouseState().x, 200);
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{200, 50}));
+  for (int i = 0; i < 5; ++i) b.mouseSetPosition(120, 52);
+  EXPECT_EQ(b.warps.size(), before + 2);
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{120, 52}));
+}
+
+// A press that carries its own position is judged there, even with no move before it;
+// kept inside the ranges like any move.
+TEST(SystemPointer, APressIsJudgedWhereItsEventSaysEvenWithoutAMove) {
+  RecordingBackend b;
+  b.mouseReset();
+  b.push(InputEvent::Kind::MouseDown, 37, 411, true);
+  MouseState m = b.mouseState();
+  EXPECT_EQ(m.buttons, 1);
+  EXPECT_EQ(m.x, 37);
+  EXPECT_EQ(m.y, 411);
+  b.mouseSetYRange(0, 400);
+  b.push(InputEvent::Kind::MouseUp, 45, 470, true);
+  const ButtonCount up = b.mouseReleases(MouseButton::Left);
+  EXPECT_EQ(up.count, 1);
+  EXPECT_EQ(up.x, 45);
+  EXPECT_EQ(up.y, 400);
+}
+
+// Queries answer at once: the wait comes only after a run of polls that found nothing,
+// a longer run while typed keys are unread; each event applied starts the run afresh.
+TEST(SystemPointer, TheWaitComesOnlyAfterARunOfEmptyPolls) {
+  RecordingBackend b;
+  b.mouseReset();
+  for (int i = 0; i < 5; ++i) b.mouseState();
+  EXPECT_EQ(b.waits, 0);
+  b.mousePresses(MouseButton::Left);
+  EXPECT_EQ(b.waits, 1);
+  b.push(InputEvent::Kind::MouseMove, 1, 1);
+  for (int i = 0; i < 6; ++i) b.mouseState();  // one applies the move
+  EXPECT_EQ(b.waits, 1);
+  b.mouseState();
+  EXPECT_EQ(b.waits, 2);
+  InputEvent key;
+  key.kind = InputEvent::Kind::Key;
+  key.key = KeyPress{0, 'x'};
+  b.pushEvent(key);
+  for (int i = 0; i < 23; ++i) b.mouseState();  // the key is applied, not yet read
+  EXPECT_EQ(b.waits, 2);
+  KeyPress k;
+  EXPECT_TRUE(b.pollKey(k));
+  EXPECT_EQ(k.ch, 'x');
 }
 
 }  // namespace
