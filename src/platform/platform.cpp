@@ -375,10 +375,7 @@ void Platform::placePointer(int x, int y) {
   warpSystemPointer(mouse_.x, mouse_.y);
 }
 
-void Platform::rangesChanged() {
-  confineSystemPointer(minX_, minY_, maxX_, maxY_);
-  placePointer(mouse_.x, mouse_.y);
-}
+void Platform::rangesChanged() { placePointer(mouse_.x, mouse_.y); }
 
 namespace {
 
@@ -551,7 +548,6 @@ int Platform::mouseReset() {
   maxY_ = SCREEN_HEIGHT - 1;
   presses_ = {};
   releases_ = {};
-  confineSystemPointer(minX_, minY_, maxX_, maxY_);
   placePointer(SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
   return 2;
 }

@@ -19,8 +19,8 @@
 // or, while a button is held, the next clock tick, so that screens can repeat what a
 // held button does. The headless backend only moves its virtual clock there.
 //
-// The program's pointer is the system pointer: its warps and ranges are handed to the
-// backend (the window moves and confines the real pointer with them).
+// The program's pointer is the system pointer: the program's warps, and the moves its
+// ranges cut short, are handed to the backend, which moves the real pointer there.
 #pragma once
 
 #include <array>
@@ -287,8 +287,6 @@ class Platform {
   // The program put its pointer at (x, y) (a warp, or a move kept inside the ranges):
   // the system pointer is to go there too.
   virtual void warpSystemPointer(int /*x*/, int /*y*/) {}
-  // The ranges the pointer is kept in, inclusive; the whole screen frees it.
-  virtual void confineSystemPointer(int /*minX*/, int /*minY*/, int /*maxX*/, int /*maxY*/) {}
   // Pointer moves still queued: a warp makes them stale.
   void dropQueuedMoves();
 

@@ -7,8 +7,8 @@
 // (SDL_UpdateWindowSurfaceRects; on X11 one shared-memory image each). What the window
 // system delivers becomes plain input records: the pointer in picture coordinates, BIOS
 // scan and character codes for the cursor block and the control keys, typed text as
-// UTF-8 for the program to turn into code page 866. The program's warps and ranges of
-// its pointer are put on the system pointer.
+// UTF-8 for the program to turn into code page 866. The program's warps of its pointer
+// move the system pointer.
 // The program's headers come first: the X11 headers behind SDL_syswm.h define macros
 // (KeyPress among them) that would change their meaning.
 #include "platform/platform.h"
@@ -32,8 +32,6 @@ struct Window {
   int width = 0, height = 0;  // of the picture
   bool displayless = false;
   bool wholeNeeded = true;  // the surface is new or was uncovered: draw it all
-  // Where the program keeps its pointer, in picture pixels, inclusive.
-  int confineX0 = 0, confineY0 = 0, confineX1 = 0, confineY1 = 0;
 };
 
 // Xlib calls its I/O error handler without any context, so the one handler of the
@@ -102,7 +100,7 @@ void* openWindow(int width, int height, int allowDisplayless, char* error, int e
     SDL_Quit();
     return nullptr;
   }
-  *window = Window{w, SDL_CreateSemaphore(0), width, height, displayless, true, 0, 0, width - 1, height - 1};
+  *window = Window{w, SDL_CreateSemaphore(0), width, height, displayless, true};
   return window;
 }
 
@@ -271,29 +269,6 @@ void pointerAt(const Window& w, int wx, int wy, VeskWindowEvent& out) {
   out.y = std::clamp((wy - at.top) / at.scale, 0, w.height - 1);
 }
 
-// The window system keeps the pointer inside the program's ranges while the window
-// has the focus (on X11 with pointer barriers); the whole picture leaves it free to go.
-void applyConfinement(const Window& w) {
-  if (w.displayless) return;
-  if (w.confineX0 <= 0 && w.confineY0 <= 0 && w.confineX1 >= w.width - 1 && w.confineY1 >= w.height - 1) {
-    SDL_SetWindowMouseRect(w.window, nullptr);
-    return;
-  }
-  const Placement at = windowPlacement(w);
-  const SDL_Rect r{at.left + w.confineX0 * at.scale, at.top + w.confineY0 * at.scale,
-                   (w.confineX1 - w.confineX0 + 1) * at.scale, (w.confineY1 - w.confineY0 + 1) * at.scale};
-  SDL_SetWindowMouseRect(w.window, &r);
-}
-
-void confine(void* handle, int x0, int y0, int x1, int y1) {
-  auto* w = static_cast<Window*>(handle);
-  w->confineX0 = std::clamp(std::min(x0, x1), 0, w->width - 1);
-  w->confineX1 = std::clamp(std::max(x0, x1), 0, w->width - 1);
-  w->confineY0 = std::clamp(std::min(y0, y1), 0, w->height - 1);
-  w->confineY1 = std::clamp(std::max(y0, y1), 0, w->height - 1);
-  applyConfinement(*w);
-}
-
 // Only while the pointer is over the window: one elsewhere on the desktop is the
 // user's. The warp's own motion and the motion queued before it are dropped: the
 // program has its pointer where it wants it already.
@@ -317,7 +292,6 @@ bool translate(Window& w, const SDL_Event& e, VeskWindowEvent& out) {
       if (e.window.event != SDL_WINDOWEVENT_EXPOSED && e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED)
         return false;
       w.wholeNeeded = true;
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applyConfinement(w);
       out.kind = VESK_WINDOW_EXPOSED;
       return true;
     case SDL_MOUSEMOTION:
@@ -414,7 +388,7 @@ void wake(void* handle) {
 }
 
 constexpr VeskWindowApi kApi = {VESK_WINDOW_ABI, openWindow, closeWindow, present, wait,
-                                refreshRate, displayless, onDisplayLost, wake, warp, confine};
+                                refreshRate, displayless, onDisplayLost, wake, warp};
 
 }  // namespace
 

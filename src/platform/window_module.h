@@ -67,9 +67,6 @@ struct VeskWindowApi {
   // Moves the system pointer to (x, y) of the picture while it is over the window;
   // the moves it made before are dropped, as they lead elsewhere.
   void (*warp)(void* window, int x, int y);
-  // Keeps the system pointer inside the picture rectangle (x0, y0)..(x1, y1), inclusive,
-  // while the window has the focus; the whole picture frees it.
-  void (*confine)(void* window, int x0, int y0, int x1, int y1);
 };
 
 typedef const VeskWindowApi* (*VeskWindowEntry)(void);

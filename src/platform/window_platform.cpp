@@ -15,8 +15,10 @@
 // waiting): a small thread hears them through a pipe and wakes the wait, so the close
 // request is seen at once.
 //
-// The pointer drawn in the picture is the system pointer: the program's warps move it
-// and its ranges confine it, so a click lands where the user sees the arrow.
+// The pointer drawn in the picture is the system pointer: the program's warps move it,
+// and a move beyond the program's ranges sends it back to the edge where the program
+// keeps its own, so a click lands where the user sees the arrow. (Pointer barriers
+// would hold it more smoothly, but the X server then refuses the program's warps.)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -156,10 +158,6 @@ class WindowPlatform final : public Platform {
     if (lost_) return;
     api_.warp(window_, x, y);
     dropQueuedMoves();
-  }
-
-  void confineSystemPointer(int minX, int minY, int maxX, int maxY) override {
-    if (!lost_) api_.confine(window_, minX, minY, maxX, maxY);
   }
 
   std::uint32_t nowTicks() const override {

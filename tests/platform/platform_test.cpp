@@ -798,7 +798,6 @@ class RecordingBackend final : public Platform {
  public:
   RecordingBackend() : Platform(ExtendedMemory(0, false)) {}
   std::vector<std::pair<int, int>> warps;
-  std::vector<std::array<int, 4>> ranges;
   int waits = 0;
   int pollsBeforeWait = 6;
 
@@ -818,20 +817,17 @@ class RecordingBackend final : public Platform {
   void sleepTicks(int) override {}
   int idlePollsBeforeWait() const override { return pendingKeys() > 0 ? 4 * pollsBeforeWait : pollsBeforeWait; }
   void warpSystemPointer(int x, int y) override { warps.emplace_back(x, y); }
-  void confineSystemPointer(int x0, int y0, int x1, int y1) override { ranges.push_back({x0, y0, x1, y1}); }
 };
 
-// The program's warps and ranges reach the system pointer, and a move the ranges cut
-// short sends it back to where the program keeps its own; a pointer held in place by
-// repeated warps to the same spot is moved once.
+// The program's warps reach the system pointer, narrower ranges pull it in, and a move
+// the ranges cut short sends it back to where the program keeps its own; a pointer held
+// in place by repeated warps to the same spot is moved once.
 TEST(SystemPointer, FollowsTheProgramsWarpsAndRanges) {
   RecordingBackend b;
   b.mouseReset();
-  EXPECT_EQ(b.ranges.back(), (std::array<int, 4>{0, 0, 639, 479}));
   EXPECT_EQ(b.warps.back(), (std::pair<int, int>{320, 240}));
   b.mouseSetXRange(100, 200);
   b.mouseSetYRange(50, 60);
-  EXPECT_EQ(b.ranges.back(), (std::array<int, 4>{100, 50, 200, 60}));
   EXPECT_EQ(b.warps.back(), (std::pair<int, int>{200, 60}));  // pulled in at once
   const std::size_t before = b.warps.size();
   b.push(InputEvent::Kind::MouseMove, 150, 55);  // inside: the system pointer is there already
