@@ -347,16 +347,17 @@ void Platform::step() {
     requestClose();
     return;
   }
+  // The next event waits until every query of the screen's round has seen the last
+  // one, as a person's next move comes after the screen has answered the last: a
+  // screen that reads the pointer, then its buttons, then the keys judges each event
+  // whole. Only then, with nothing queued, does the program sleep.
+  if (++pollsSinceEvent_ < idlePollsBeforeWait()) return;
   if (queue_.empty()) takeInput();
   if (queue_.empty()) {
-    // Nothing new: the screen is polling round its loop. It sleeps only once every
-    // query of the round has seen the state, so nothing read waits behind the sleep.
-    if (++emptyPolls_ < idlePollsBeforeWait()) return;
-    emptyPolls_ = 0;
     waitForInput();
     if (queue_.empty()) return;
   }
-  emptyPolls_ = 0;
+  pollsSinceEvent_ = 0;
   InputEvent e = std::move(queue_.front());
   queue_.pop_front();
   applyEvent(e);

@@ -11,13 +11,14 @@
 // to the mouse and keyboard state one at a time, when the program polls, so a click is
 // seen as a press and then a release, as a person makes it.
 //
-// Every query answers at once, from the state as of the last event applied: a screen
-// that asks for the pointer, then the buttons, then the keys sees each of them before
-// anything waits. The one wait is in step(): only after several polls in a row found
-// nothing new (more of them while typed keys are still unread) does the program present
-// the frame and sleep until the next event, a frame held back to the display's pace,
-// or, while a button is held, the next clock tick, so that screens can repeat what a
-// held button does. The headless backend only moves its virtual clock there.
+// Every query answers at once, from the state as of the last event applied. The next
+// event is applied only after several polls since the last one (more while typed keys
+// are still unread), so a screen that asks for the pointer, then the buttons, then the
+// keys sees each event in all of its queries. The one wait is in step(): after those
+// polls, with nothing queued, the program presents the frame and sleeps until the next
+// event, a frame held back to the display's pace, or, while a button is held, the next
+// clock tick, so that screens can repeat what a held button does. The headless backend
+// only moves its virtual clock there.
 //
 // The program's pointer is the system pointer: the program's warps, and the moves its
 // ranges cut short, are handed to the backend, which moves the real pointer there.
@@ -281,8 +282,8 @@ class Platform {
   virtual void writeSnapshot(const std::string& name);
   // Backends that have input waiting elsewhere hand it in here, never waiting.
   virtual void takeInput() {}
-  // How many polls in a row must find nothing before waitForInput() is called; the
-  // headless backend counts its polls itself.
+  // How many polls must follow an event before the next one is applied, or the program
+  // waits for one; the headless backend counts its polls itself.
   virtual int idlePollsBeforeWait() const { return 1; }
   // The program put its pointer at (x, y) (a warp, or a move kept inside the ranges):
   // the system pointer is to go there too.
@@ -328,7 +329,7 @@ class Platform {
   void rangesChanged();
 
   std::deque<InputEvent> queue_;
-  int emptyPolls_ = 0;
+  int pollsSinceEvent_ = 0;
   MouseState mouse_{};
   int systemX_ = -1, systemY_ = -1;
   bool mousePresent_ = true;

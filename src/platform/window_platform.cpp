@@ -3,7 +3,7 @@
 // and when, and turns the module's input records into the machine's input events.
 //
 // Queries take what the window system has queued without waiting. Once the program has
-// polled round its loop and found nothing, it blocks in the window system until input
+// polled round its loop since the last event and nothing is queued, it blocks in the window system until input
 // arrives, a held-back frame is due or, while a mouse button is held, the next clock
 // tick (so a screen can repeat what the held button does); with nothing held and
 // nothing to show it sleeps without wake-ups.
@@ -55,9 +55,9 @@ constexpr const char* kModuleName = "vesk-sdl.so";
 constexpr int kIdleWaitMs = 30000;
 constexpr int kMostFramesPerSecond = 60;
 constexpr int kEventCapacity = 64;
-// Polls in a row that find nothing before the program sleeps: more than any screen
-// makes in one round of its loop. While typed keys wait to be read, a screen that
-// reads keys gets a longer chance to take them first.
+// Polls after an event before the next is applied or the program sleeps: more than
+// any screen makes in one round of its loop. While typed keys wait to be read, a screen
+// that reads keys gets a longer chance to take them first.
 constexpr int kIdlePolls = 16;
 constexpr int kIdlePollsWithKeys = 128;
 

@@ -775,16 +775,19 @@ TEST(SdlBackend, OpensAndPollsWithTheDummyDriver) {
   p->pushEvent(e);
   e.kind = InputEvent::Kind::MouseDown;
   p->pushEvent(e);
-  MouseState m = p->mouseState();
+  // Each event is applied once the program has polled round its loop since the last.
+  MouseState m{};
+  for (int i = 0; i < 200 && m.x != 639; ++i) m = p->mouseState();
   EXPECT_EQ(m.x, 639);
   EXPECT_EQ(m.buttons, 0);
-  EXPECT_EQ(p->mouseState().buttons, 1);
+  for (int i = 0; i < 200 && m.buttons == 0; ++i) m = p->mouseState();
+  EXPECT_EQ(m.buttons, 1);
   std::uint32_t t0 = p->ticks();
   p->delayTicks(2);
   EXPECT_GE(p->ticks() - t0, 1u);
   e.kind = InputEvent::Kind::Close;
   p->pushEvent(e);
-  p->mouseState();
+  for (int i = 0; i < 200 && closes == 0; ++i) p->mouseState();
   EXPECT_EQ(closes, 1);
 }
 
@@ -824,6 +827,7 @@ class RecordingBackend final : public Platform {
 // in place by repeated warps to the same spot is moved once.
 TEST(SystemPointer, FollowsTheProgramsWarpsAndRanges) {
   RecordingBackend b;
+  b.pollsBeforeWait = 1;  // each poll applies the next event
   b.mouseReset();
   EXPECT_EQ(b.warps.back(), (std::pair<int, int>{320, 240}));
   b.mouseSetXRange(100, 200);
@@ -845,6 +849,7 @@ TEST(SystemPointer, FollowsTheProgramsWarpsAndRanges) {
 // kept inside the ranges like any move.
 TEST(SystemPointer, APressIsJudgedWhereItsEventSaysEvenWithoutAMove) {
   RecordingBackend b;
+  b.pollsBeforeWait = 1;
   b.mouseReset();
   b.push(InputEvent::Kind::MouseDown, 37, 411, true);
   MouseState m = b.mouseState();
@@ -859,29 +864,32 @@ TEST(SystemPointer, APressIsJudgedWhereItsEventSaysEvenWithoutAMove) {
   EXPECT_EQ(up.y, 400);
 }
 
-// Queries answer at once: the wait comes only after a run of polls that found nothing,
-// a longer run while typed keys are unread; each event applied starts the run afresh.
-TEST(SystemPointer, TheWaitComesOnlyAfterARunOfEmptyPolls) {
+// Queries answer at once. An event is applied only after a run of polls since the last
+// one (a longer run while typed keys are unread), so every query of a screen's round
+// sees it; the wait comes at the end of such a run with nothing queued.
+TEST(SystemPointer, EachEventIsSeenByARunOfPollsBeforeTheNextOrTheWait) {
   RecordingBackend b;
   b.mouseReset();
-  for (int i = 0; i < 5; ++i) b.mouseState();
-  EXPECT_EQ(b.waits, 0);
-  b.mousePresses(MouseButton::Left);
-  EXPECT_EQ(b.waits, 1);
   b.push(InputEvent::Kind::MouseMove, 1, 1);
-  for (int i = 0; i < 6; ++i) b.mouseState();  // one applies the move
+  b.push(InputEvent::Kind::MouseMove, 2, 2);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.mouseState().x, 320);
+  EXPECT_EQ(b.mousePresses(MouseButton::Left).count, 0);  // the sixth poll applies the first
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.mouseState().x, 1);
+  EXPECT_EQ(b.mouseState().x, 2);
+  EXPECT_EQ(b.waits, 0);
+  for (int i = 0; i < 6; ++i) b.mouseState();
   EXPECT_EQ(b.waits, 1);
-  b.mouseState();
-  EXPECT_EQ(b.waits, 2);
   InputEvent key;
   key.kind = InputEvent::Kind::Key;
   key.key = KeyPress{0, 'x'};
   b.pushEvent(key);
-  for (int i = 0; i < 23; ++i) b.mouseState();  // the key is applied, not yet read
-  EXPECT_EQ(b.waits, 2);
+  b.push(InputEvent::Kind::MouseMove, 3, 3);
+  b.mouseState();  // applies the key: the poll after the wait
+  for (int i = 0; i < 22; ++i) EXPECT_EQ(b.mouseState().x, 2);  // the key unread holds the move back
   KeyPress k;
   EXPECT_TRUE(b.pollKey(k));
   EXPECT_EQ(k.ch, 'x');
+  EXPECT_EQ(b.mouseState().x, 3);
 }
 
 }  // namespace
