@@ -209,6 +209,20 @@ bool VeskInWindow::grab(WindowPicture& out) {
   return true;
 }
 
+bool VeskInWindow::grabArea(int x, int y, int width, int height, std::vector<std::uint32_t>& out) {
+  XImage* image = XGetImage(server_.display(), window_, left_ + x * scale_, top_ + y * scale_,
+                            static_cast<unsigned>(width * scale_), static_cast<unsigned>(height * scale_), AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) return false;
+  out.resize(static_cast<std::size_t>(width * height));
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col)
+      out[static_cast<std::size_t>(row * width + col)] =
+          static_cast<std::uint32_t>(XGetPixel(image, col * scale_, row * scale_)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return true;
+}
+
 bool VeskInWindow::pointer(int& x, int& y) {
   Window root = 0, child = 0;
   int rx = 0, ry = 0, wx = 0, wy = 0;

@@ -63,6 +63,9 @@ class VeskInWindow {
   pid_t pid() const { return pid_; }
 
   bool grab(WindowPicture& out);
+  // One rectangle of the picture (0xRRGGBB, row by row), read alone: quick enough to
+  // watch for the frame that shows an input.
+  bool grabArea(int x, int y, int width, int height, std::vector<std::uint32_t>& out);
   // Where the system pointer is, in picture pixels.
   bool pointer(int& x, int& y);
 
