@@ -1,14 +1,15 @@
 // How late the window is: vesk in its window on an Xvfb of the benchmark's own, input
 // injected through XTEST at a person's pace, and the time from each X event to the
 // first frame on the screen that shows its effect — for a click (a press on a main-menu
-// button, which draws it pressed) and for a key (a letter typed at the last place of
-// the scheme file name, which replaces the letter there). Median and worst of 200 each.
+// button, which draws it pressed) and for a key (a letter typed into a cell of the scheme
+// grid, which replaces the letter there). Median and worst of 200 each.
 //
 //   build/release/bench/platform/window_latency_bench
 #include <benchmark/benchmark.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <random>
 #include <string>
@@ -21,7 +22,7 @@
 namespace {
 
 using test_support::Clock;
-constexpr int kEvents = 200;
+const int kEvents = std::getenv("VESK_LATENCY_EVENTS") ? std::atoi(std::getenv("VESK_LATENCY_EVENTS")) : 200;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -103,12 +104,11 @@ void BM_KeyToFrame(benchmark::State& state) {
   if (!s.start()) return state.SkipWithError("cannot start Xvfb and vesk's window");
   s.click(50, 175);   // "Ввод и изменение схемы"
   pause(800);
-  s.click(410, 370);  // "Сохранить данные": the file name field
+  s.click(250, 370);  // "Схема коробки передач": the grid editor
   pause(800);
-  s.vesk->key(XK_End, true);
-  s.vesk->key(XK_End, false);
-  pause(300);
-  const Area field{280, 110, 104, 24};
+  s.click(324, 85);   // the cell of slot 1's II link: a one-letter field
+  pause(500);
+  const Area field{300, 72, 48, 24};
   std::mt19937 random(11);
   for (auto _ : state) {
     std::vector<double> ms;
