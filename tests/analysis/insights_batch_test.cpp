@@ -126,6 +126,92 @@ TEST(ChartCommand, SvgOfTheStatedSizeWithOneLegendEntryPerElement) {
     EXPECT_NE(svg->find("stroke:" + colours[static_cast<std::size_t>(e)]), std::string::npos) << colours[e];
 }
 
+// What a drawn chart puts where, read back from its SVG: cairo writes every glyph as a
+// <use> at its origin, the plot frames as closed black-stroked rectangles, the legend
+// swatches as filled rectangles and each series as one stroked path.
+struct ChartPicture {
+  struct Rect {
+    double x0, y0, x1, y1;
+  };
+  std::vector<std::pair<double, double>> glyphs;
+  std::vector<Rect> frames, swatches;
+  std::vector<std::string> seriesPaths;  // the d of each thick stroked path
+  double separatorX = -1;                 // the dashed rule before the reverse gears
+};
+
+ChartPicture readChart(const std::string& svg) {
+  ChartPicture p;
+  const std::size_t surface = svg.find("id=\"surface1\"");
+  for (std::size_t at = svg.find("<use ", surface); at != std::string::npos; at = svg.find("<use ", at + 1)) {
+    const std::string element = svg.substr(at, svg.find('>', at) - at);
+    p.glyphs.emplace_back(std::stod(attribute(element, "x")), std::stod(attribute(element, "y")));
+  }
+  for (std::size_t at = svg.find("<path ", surface); at != std::string::npos; at = svg.find("<path ", at + 1)) {
+    const std::string element = svg.substr(at, svg.find('>', at) - at);
+    const std::string style = attribute(element, "style"), d = attribute(element, "d");
+    std::istringstream in(d);
+    std::string m, l1, l2, l3;
+    double x0 = 0, y0 = 0, x1 = 0, y1a = 0, x2 = 0, y1 = 0, x3 = 0, y3 = 0;
+    const bool rect = static_cast<bool>(in >> m >> x0 >> y0 >> l1 >> x1 >> y1a >> l2 >> x2 >> y1 >> l3 >> x3 >> y3) &&
+                      m == "M" && y1a == y0 && x2 == x1 && x3 == x0 && y3 == y1;
+    if (rect && style.find("fill:none") != std::string::npos && style.find("stroke:rgb(0%,0%,0%)") != std::string::npos)
+      p.frames.push_back({x0, y0, x1, y1});
+    else if (rect && style.find("fill:rgb(") != std::string::npos)
+      p.swatches.push_back({x0, y0, x1, y1});
+    else if (style.find("stroke-dasharray") != std::string::npos)
+      p.separatorX = x0;
+    else if (style.find("fill:none") != std::string::npos && style.find("stroke:rgb(") != std::string::npos &&
+             style.find("stroke:rgb(85%,85%,85%)") == std::string::npos &&
+             style.find("stroke:rgb(30%,30%,30%)") == std::string::npos &&
+             style.find("stroke:rgb(0%,0%,0%)") == std::string::npos)
+      p.seriesPaths.push_back(d);  // not a grid line, the zero line or a frame
+  }
+  return p;
+}
+
+bool inside(const ChartPicture::Rect& r, double x, double y) { return x > r.x0 && x < r.x1 && y > r.y0 && y < r.y1; }
+
+bool overlap(const ChartPicture::Rect& a, const ChartPicture::Rect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+TEST(ChartCommand, TextAndLegendsStayOffThePlotsAtEverySize) {
+  const std::string scheme = quote(writeScheme(lepelletierSixSpeed(), "lep.dat"));
+  for (const auto& [w, h] : {std::pair{400, 320}, std::pair{960, 720}, std::pair{1920, 1080}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    const std::string out = test_support::scratchDirectory() + "chart" + size + ".svg";
+    const CommandRun r = vesk("--chart " + scheme + " --elements 'h b c C1 C2 C3' --size " + size + " --out " + quote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto svg = platform::readWholeFile(out);
+    ASSERT_TRUE(svg);
+    const ChartPicture p = readChart(*svg);
+    ASSERT_EQ(p.frames.size(), 2u);
+    ASSERT_GT(p.glyphs.size(), 100u);
+    for (const auto& [x, y] : p.glyphs) {
+      ASSERT_TRUE(x >= 0 && x <= w - 4 && y > 4 && y <= h) << x << "," << y;  // nothing clipped, the title neither
+      for (const auto& f : p.frames) ASSERT_FALSE(inside(f, x, y)) << x << "," << y;
+    }
+    for (std::size_t i = 0; i < p.swatches.size(); ++i) {
+      for (const auto& f : p.frames) EXPECT_FALSE(overlap(f, p.swatches[i]));
+      for (std::size_t j = i + 1; j < p.swatches.size(); ++j) EXPECT_FALSE(overlap(p.swatches[i], p.swatches[j]));
+    }
+    // The forward gears are joined, the reverse gear (ThTcC2, last) stands apart: no
+    // segment of a series crosses the rule before it.
+    ASSERT_GT(p.separatorX, 0);
+    ASSERT_FALSE(p.seriesPaths.empty());
+    for (const std::string& d : p.seriesPaths) {
+      std::istringstream in(d);
+      std::string op;
+      double x = 0, y = 0, last = -1;
+      while (in >> op >> x >> y) {
+        if (op == "L") ASSERT_EQ(last < p.separatorX, x < p.separatorX) << d;
+        last = x;
+      }
+    }
+  }
+}
+
 TEST(ChartCommand, PngOfTheStatedSize) {
   const std::string out = test_support::scratchDirectory() + "simpson.png";
   const CommandRun r =
