@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -789,6 +791,37 @@ TEST(SdlBackend, OpensAndPollsWithTheDummyDriver) {
   p->pushEvent(e);
   for (int i = 0; i < 200 && closes == 0; ++i) p->mouseState();
   EXPECT_EQ(closes, 1);
+}
+
+// While a button is held the window wakes the program every clock tick with no input
+// at all, so a screen can repeat what the held button does; without the wake the loop
+// below would sleep the 30 seconds of an idle wait at each poll.
+TEST(SdlBackend, AHeldButtonWakesTheProgramEachTick) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  auto p = createWindow(error, VESK_WINDOW_MODULE);
+  if (!p) GTEST_SKIP() << error;
+  p->mouseReset();
+  InputEvent down;
+  down.kind = InputEvent::Kind::MouseDown;
+  down.positioned = true;
+  down.x = 600;
+  down.y = 20;
+  p->pushEvent(down);
+  MouseState m{};
+  for (int i = 0; i < 200 && m.buttons == 0; ++i) m = p->mouseState();
+  ASSERT_EQ(m.buttons, 1);
+  const std::uint32_t t0 = p->ticks();
+  const auto started = std::chrono::steady_clock::now();
+  std::set<std::uint32_t> seen;
+  bool held = true;
+  while (p->ticks() < t0 + 4) {
+    held = held && p->mouseState().buttons == 1;
+    seen.insert(p->ticks());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_GE(seen.size(), 4u);  // the program ran in every tick
+  EXPECT_TRUE(held);
 }
 
 }  // namespace
