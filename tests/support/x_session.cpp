@@ -95,7 +95,11 @@ XServer::XServer() {
     error_ = "cannot use the X server " + name_ + " with XTEST";
     if (display_ != nullptr) XCloseDisplay(display_);
     display_ = nullptr;
+    return;
   }
+  // A key held a little long on a loaded machine must not type itself twice.
+  XAutoRepeatOff(display_);
+  XSync(display_, False);
 }
 
 XServer::~XServer() {
