@@ -351,7 +351,7 @@ void Platform::step() {
   // one, as a person's next move comes after the screen has answered the last: a
   // screen that reads the pointer, then its buttons, then the keys judges each event
   // whole. Only then, with nothing queued, does the program sleep.
-  if (++pollsSinceEvent_ < idlePollsBeforeWait()) return;
+  if (++pollsSinceEvent_ < pollsPerEvent()) return;
   if (queue_.empty()) takeInput();
   if (queue_.empty()) {
     waitForInput();

@@ -284,7 +284,7 @@ class Platform {
   virtual void takeInput() {}
   // How many polls must follow an event before the next one is applied, or the program
   // waits for one; the headless backend counts its polls itself.
-  virtual int idlePollsBeforeWait() const { return 1; }
+  virtual int pollsPerEvent() const { return 1; }
   // The program put its pointer at (x, y) (a warp, or a move kept inside the ranges):
   // the system pointer is to go there too.
   virtual void warpSystemPointer(int /*x*/, int /*y*/) {}

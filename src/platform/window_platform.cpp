@@ -3,10 +3,11 @@
 // and when, and turns the module's input records into the machine's input events.
 //
 // Queries take what the window system has queued without waiting. Once the program has
-// polled round its loop since the last event and nothing is queued, it blocks in the window system until input
-// arrives, a held-back frame is due or, while a mouse button is held, the next clock
-// tick (so a screen can repeat what the held button does); with nothing held and
-// nothing to show it sleeps without wake-ups.
+// polled round its loop since the last event and nothing is queued, it blocks in the
+// window system until input arrives, a held-back frame is due or, while a mouse button
+// is held, the next clock tick (so a screen can repeat what the held button does); with
+// nothing held and nothing to show it sleeps without wake-ups. Key repeat comes from
+// the window system as further key events.
 //
 // Frames are paced: a changed picture is shown at most once per display refresh (60 a
 // second at most), and only the areas that changed since the last one — the plane rows
@@ -58,8 +59,8 @@ constexpr int kEventCapacity = 64;
 // Polls after an event before the next is applied or the program sleeps: more than
 // any screen makes in one round of its loop. While typed keys wait to be read, a screen
 // that reads keys gets a longer chance to take them first.
-constexpr int kIdlePolls = 16;
-constexpr int kIdlePollsWithKeys = 128;
+constexpr int kPollsPerEvent = 16;
+constexpr int kPollsPerEventWithKeys = 128;
 
 // The module beside the executable (the build tree), else where the installation puts
 // it, relative to the executable's directory; `modulePath` names one file instead.
@@ -143,8 +144,8 @@ class WindowPlatform final : public Platform {
     if (!lost_) take(0);
   }
 
-  int idlePollsBeforeWait() const override {
-    return pendingKeys() > 0 ? kIdlePollsWithKeys : kIdlePolls;
+  int pollsPerEvent() const override {
+    return pendingKeys() > 0 ? kPollsPerEventWithKeys : kPollsPerEvent;
   }
 
   void waitForInput() override {

@@ -835,7 +835,7 @@ class RecordingBackend final : public Platform {
   RecordingBackend() : Platform(ExtendedMemory(0, false)) {}
   std::vector<std::pair<int, int>> warps;
   int waits = 0;
-  int pollsBeforeWait = 6;
+  int pollsPerEvent_ = 6;  // polls after each event before the next, or the wait
 
   void push(InputEvent::Kind kind, int x, int y, bool positioned = false) {
     InputEvent e;
@@ -851,7 +851,7 @@ class RecordingBackend final : public Platform {
   void present() override { framePresented(); }
   std::uint32_t nowTicks() const override { return 0; }
   void sleepTicks(int) override {}
-  int idlePollsBeforeWait() const override { return pendingKeys() > 0 ? 4 * pollsBeforeWait : pollsBeforeWait; }
+  int pollsPerEvent() const override { return pendingKeys() > 0 ? 4 * pollsPerEvent_ : pollsPerEvent_; }
   void warpSystemPointer(int x, int y) override { warps.emplace_back(x, y); }
 };
 
@@ -860,7 +860,7 @@ class RecordingBackend final : public Platform {
 // in place by repeated warps to the same spot is moved once.
 TEST(SystemPointer, FollowsTheProgramsWarpsAndRanges) {
   RecordingBackend b;
-  b.pollsBeforeWait = 1;  // each poll applies the next event
+  b.pollsPerEvent_ = 1;  // each poll applies the next event
   b.mouseReset();
   EXPECT_EQ(b.warps.back(), (std::pair<int, int>{320, 240}));
   b.mouseSetXRange(100, 200);
@@ -882,7 +882,7 @@ TEST(SystemPointer, FollowsTheProgramsWarpsAndRanges) {
 // kept inside the ranges like any move.
 TEST(SystemPointer, APressIsJudgedWhereItsEventSaysEvenWithoutAMove) {
   RecordingBackend b;
-  b.pollsBeforeWait = 1;
+  b.pollsPerEvent_ = 1;
   b.mouseReset();
   b.push(InputEvent::Kind::MouseDown, 37, 411, true);
   MouseState m = b.mouseState();
