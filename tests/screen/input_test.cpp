@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "screen/draw.h"
 #include "screen/input.h"
+#include "support/scratch_directory.h"
 #include "support/screen_reader.h"
 
 namespace {
@@ -360,14 +361,14 @@ class PagerFile : public ::testing::Test {
  protected:
   // Ten records of 8 bytes x 2 rows x 4 planes: record n is all colour n.
   void SetUp() override {
-    path_ = ::testing::TempDir() + "pager_strips.bin";
+    path_ = scratch_.prefix() + "pager_strips.bin";
     std::string bytes;
     for (int n = 1; n <= 10; ++n)
       for (int pl = 0; pl < 4; ++pl) bytes.append(16, ((n >> pl) & 1) ? '\xFF' : '\0');
     ASSERT_TRUE(platform::saveFile(path_, bytes).ok());
     ASSERT_TRUE(file_.open(path_, 64, platform::RecordFile::Mode::Read));
   }
-  void TearDown() override { platform::removeFile(path_); }
+  test_support::ScratchDirectory scratch_{"vesk_pager"};
   std::string path_;
   platform::RecordFile file_;
 };
