@@ -124,7 +124,7 @@ using StartingFiles = void (*)(const fs::path& work);
 void noFiles(const fs::path&) {}
 
 void writeScheme(const fs::path& file, const test_support::Scheme& s, fs::file_time_type when) {
-  ASSERT_TRUE(writeSchemeFile(file.string(), SchemeFileForm::Current, s.entry, s.topology));
+  ASSERT_TRUE(scheme::writeSchemeFile(file.string(), scheme::SchemeFileForm::Current, s.entry, s.topology));
   fs::last_write_time(file, when);
 }
 
