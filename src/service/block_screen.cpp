@@ -265,15 +265,7 @@ class BlockTool {
     if (value) k = *value;
   }
 
-  // The mark taken off before a window over the grid: the screen it puts back, and
-  // buildInput() after it, must not find an old mark that a pointer jumping from a
-  // cell straight onto a button left behind.
-  void dropMark() {
-    if (current_.column != NO_CELL) moveMark(Cell{5, NO_CELL});
-  }
-
   void calculate() {
-    dropMark();
     hidePointer(p_);
     drawHint(p_, 5);
     screen::waitButtonRelease(p_, 1);
@@ -284,7 +276,6 @@ class BlockTool {
   }
 
   void commentary() {
-    dropMark();
     hidePointer(p_);
     resources::showPages(p_, resourceFile_, resources::BLOCK_HELP_PAGES);
     buildInput();
