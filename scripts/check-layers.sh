@@ -33,6 +33,7 @@ service: synthesis screen platform common
 batch: formats topology synthesis planarity analysis scheme screen platform common
 shell: batch study service entry dialogs topology synthesis planarity analysis scheme formats screen platform common
 lobu: common
+window: shell batch study service entry dialogs topology synthesis planarity analysis scheme formats screen platform common
 '
 computation='scheme analysis planarity synthesis topology'
 
