@@ -35,16 +35,6 @@ std::string hexEscaped(std::string_view bytes) {
   return out;
 }
 
-// A UTF-8 message fit for a terminal: its control codes escaped.
-std::string printable(std::string_view utf8) {
-  std::string out;
-  for (char ch : utf8) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += b < 0x20 || b == 0x7F ? hexEscaped({&ch, 1}) : std::string(1, ch);
-  }
-  return out;
-}
-
 // The first character of a UTF-8 text that code page 866 cannot hold, fit to print: a
 // character as typed, a malformed sequence as \xNN for each of its bytes; empty when
 // the whole text converts. Steps as the lossy conversion does, so it names the
@@ -74,6 +64,16 @@ char foreignStandIn(const SchemeTopology& topology) {
 }
 
 }  // namespace
+
+// A UTF-8 message fit for a terminal: its control codes escaped.
+std::string printable(std::string_view utf8) {
+  std::string out;
+  for (char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += b < 0x20 || b == 0x7F ? hexEscaped({&ch, 1}) : std::string(1, ch);
+  }
+  return out;
+}
 
 std::string trimmedUtf8(const std::string& cp866Text) {
   std::string s = cp866::toUtf8(cp866Text);
