@@ -138,8 +138,8 @@ void editCell(Platform& p, SchemeEntry& entry, int band, int s) {
   else editLetter(p, entry, band, s);
 }
 
-// The soft buttons under the grid, each polled only while the pointer is over it, so
-// that its own poll sees the press.
+// The soft buttons under the grid, each run only while the pointer is over it, from the
+// state the grid's loop polled: a press that poll brought in is the button's.
 enum class Soft { None, Exit, Empty, Mode };
 
 struct SoftButton {
@@ -155,7 +155,7 @@ Soft pollSoftButton(Platform& p, platform::MouseState m) {
   for (const auto& b : kSoftButtons) {
     if (m.x < b.x || m.x >= b.x + b.width) continue;
     int hit = 0;
-    screen::pollButtonColumn(p, b.x, BUTTON_Y, b.width, 1, BUTTON_HEIGHT, hit);
+    screen::pollButtonColumn(p, m, b.x, BUTTON_Y, b.width, 1, BUTTON_HEIGHT, hit);
     return hit != 0 ? b.what : Soft::None;
   }
   return Soft::None;

@@ -54,7 +54,11 @@ bool canWriteNamedFile(const std::string& directory, std::string_view name12) {
 
 std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint64_t size,
                                          int maxCount) {
-  std::vector<std::string> names;
+  struct Listed {
+    std::string name;
+    std::filesystem::file_time_type modified;
+  };
+  std::vector<Listed> listed;
   for (const auto& e : platform::listDirectory(directory)) {
     if (e.isDirectory || e.size != size || !isPlainFileOf(directory, e.name)) continue;
     const auto cp = cp866::fromUtf8(e.name);
@@ -62,15 +66,24 @@ std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint
     // Only a name that comes back as itself: "A.DAT " would be asked for as "A.DAT", and
     // deleting it from the list would delete that other file.
     if (diskFileName(*cp) != e.name) continue;
-    names.push_back(paddedName(*cp));
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(directory + e.name, error);
+    listed.push_back({paddedName(*cp), error ? std::filesystem::file_time_type::min() : modified});
   }
-  // The listing's own order is the system's; the code-page-866 order is the same each time.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
+  // The newest first, so that a file just written is among those shown however many
+  // there are; files of one time in code-page-866 order, the same each time.
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    if (a.modified != b.modified) return a.modified > b.modified;
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [](char x, char y) {
+                                          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                                        });
   });
-  if (static_cast<int>(names.size()) > maxCount) names.resize(static_cast<std::size_t>(std::max(maxCount, 0)));
+  std::vector<std::string> names;
+  for (const Listed& l : listed) {
+    if (static_cast<int>(names.size()) >= maxCount) break;
+    names.push_back(l.name);
+  }
   return names;
 }
 

@@ -37,8 +37,9 @@ bool canWriteNamedFile(const std::string& directory, std::string_view name12);
 
 // The plain files of `directory` of exactly `size` bytes whose names can be typed back
 // (their 12-character code-page-866 form gives the same name on disk), as 12-character
-// names sorted by their code-page-866 bytes; the first `maxCount` of them. Directories,
-// links and everything else are left out.
+// names: the `maxCount` last modified, the newest first (files of the same time in the
+// order of their code-page-866 bytes). Directories, links, longer names and everything
+// else are left out.
 std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint64_t size,
                                          int maxCount);
 

@@ -52,6 +52,21 @@ Cell cellAt(int x, int y) {
   return {5, NO_CELL};
 }
 
+// The buttons under the grid, 16 rows high from y 272: "Выход", "Расчёт", "Комментарий".
+enum ToolButton { NO_BUTTON, EXIT, CALCULATE, COMMENTARY };
+struct ButtonPlace {
+  int x, width;
+};
+constexpr ButtonPlace kButtons[] = {{283, 50}, {355, 59}, {427, 95}};
+constexpr int BUTTON_Y = 272, BUTTON_HEIGHT = 16;
+
+int buttonAt(int x, int y) {
+  if (y < BUTTON_Y || y >= BUTTON_Y + BUTTON_HEIGHT) return NO_BUTTON;
+  for (int b = 0; b < 3; ++b)
+    if (x >= kButtons[b].x && x < kButtons[b].x + kButtons[b].width) return b + 1;
+  return NO_BUTTON;
+}
+
 // The mark's rectangle: byte column, width and top pixel row.
 struct Rect {
   int column, width, top;
@@ -121,6 +136,7 @@ void showMessage(platform::Platform& p, const std::vector<TextLine>& lines) {
   screen::frameRoundedBox(p, 244, 341, 254, 534, 23, 4, 6);
   screen::frameRoundedBox(p, 241, 337, 250, 530, 23, 9, 5);
   drawLines(p, lines, FIELD_COLOUR);
+  p.refresh();  // on show now, not with whatever input comes next
   screen::waitForKeyOrClick(p);
   screen::restoreRectFromXms(p, 30, 200, 40, 220, saved);
 }
@@ -130,6 +146,7 @@ void showResults(platform::Platform& p, const TwoDofBlockSet& set) {
   drawLines(p, {lines.front()}, HEADING_COLOUR);
   drawLines(p, std::vector<TextLine>(lines.begin() + 1, lines.end()), TEXT_COLOUR);
   screen::mouseShow(p);
+  p.refresh();  // on show now, not with whatever input comes next
   screen::waitForKeyOrClick(p);
   hidePointer(p);
   for (int y = 295; y <= 446; ++y) screen::drawHLine(p, 7, y, 225, 623);
@@ -146,20 +163,10 @@ class BlockTool {
     drawWindow(p_);
     buildInput();
     for (;;) {
-      const platform::MouseState m = screen::mouseGetState(p_);
-      const Cell cell = cellAt(m.x, m.y);
-      if (cell != current_) moveMark(cell);
-      if (m.buttons == 1 && cell.column != NO_CELL) {
-        if (cell.row <= 3) editLetter(cell);
-        else editParameter(cell);
-      }
-      int hit = 0;
-      screen::pollButtonColumn(p_, 283, 272, 50, 1, 16, hit);
-      if (hit == 1) break;
-      screen::pollButtonColumn(p_, 355, 272, 59, 1, 16, hit);
-      if (hit == 1) calculate();
-      screen::pollButtonColumn(p_, 427, 272, 95, 1, 16, hit);
-      if (hit == 1) commentary();
+      const int button = clickedButton();
+      if (button == EXIT) break;
+      if (button == CALCULATE) calculate();
+      if (button == COMMENTARY) commentary();
     }
     hidePointer(p_);
     screen::restoreRectFromXms(p_, 25, 0, 55, platform::SCREEN_HEIGHT, saved);
@@ -177,6 +184,30 @@ class BlockTool {
     drawHint(p_, current_.row);  // the hint always names the current cell's row
     toggleMark(p_, current_);
     screen::mouseShow(p_);
+  }
+
+  // One poll a round, so no click is lost between two looks at the buttons: a cell
+  // takes its click from the press count, at the place it was pressed, and opens its
+  // field (NO_BUTTON is given then); the button under the pointer runs from the state
+  // that poll left, and shows the pointer on it and the press.
+  int clickedButton() {
+    const platform::ButtonCount press = screen::mouseGetPresses(p_, platform::MouseButton::Left);
+    const platform::MouseState m = p_.mouseStateNow();
+    const Cell cell = cellAt(m.x, m.y);
+    if (cell != current_) moveMark(cell);
+    const Cell pressed = press.count > 0 ? cellAt(press.x, press.y) : Cell{5, NO_CELL};
+    if (pressed.column != NO_CELL) {
+      if (pressed != current_) moveMark(pressed);
+      if (pressed.row <= 3) editLetter(pressed);
+      else editParameter(pressed);
+      return NO_BUTTON;
+    }
+    const int over = buttonAt(m.x, m.y);
+    if (over == NO_BUTTON) return NO_BUTTON;
+    int hit = 0;
+    const ButtonPlace& b = kButtons[over - 1];
+    screen::pollButtonColumn(p_, m, b.x, BUTTON_Y, b.width, 1, BUTTON_HEIGHT, hit);
+    return hit == 1 ? over : NO_BUTTON;
   }
 
   void moveMark(Cell cell) {

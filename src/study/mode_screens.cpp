@@ -171,22 +171,24 @@ struct ModeScreen {
     screen::mouseSetPosition(p, 540, 300);
     p.mousePresses(platform::MouseButton::Left);
     for (;;) {
-      const platform::MouseState m = screen::mouseGetState(p);
-      point(cellAt(m.x, m.y));
+      // One poll a round: a cell takes its click from the press count, a button from
+      // the state that poll left, so neither loses a quick click to the other's poll.
       const platform::ButtonCount press = screen::mouseGetPresses(p, platform::MouseButton::Left);
+      const platform::MouseState m = p.mouseStateNow();
+      point(cellAt(m.x, m.y));
       if (press.count > 0 && cellAt(press.x, press.y) != 0) {
         point(0);
         editCell(cellAt(press.x, press.y));
         continue;
       }
       int hit = 0;
-      screen::pollButtonColumn(p, ENTER_X, BUTTON_Y, ENTER_WIDTH, 1, BUTTON_HEIGHT, hit);
+      screen::pollButtonColumn(p, m, ENTER_X, BUTTON_Y, ENTER_WIDTH, 1, BUTTON_HEIGHT, hit);
       if (hit == 1) {
         point(0);
         enter();
         continue;
       }
-      screen::pollButtonColumn(p, EXIT_X, BUTTON_Y, EXIT_WIDTH, 1, BUTTON_HEIGHT, hit);
+      screen::pollButtonColumn(p, p.mouseStateNow(), EXIT_X, BUTTON_Y, EXIT_WIDTH, 1, BUTTON_HEIGHT, hit);
       if (hit == 1) return;
     }
   }
@@ -208,7 +210,9 @@ void confirmNewList(Platform& p) {
   const std::string_view line2 = "боты будет составляться заново."_cp;
   screen::drawText13(p, 42, 25, line1, static_cast<int>(line1.size()), 240);
   screen::drawText13(p, 42, 26, line2, static_cast<int>(line2.size()), 240);
-  frameRect(p, OK_X, OK_Y, OK_X + OK_WIDTH - 1, OK_Y + 18, 8);
+  // The button face of the panels, so the label reads as theirs does on the yellow box.
+  fillRect(p, OK_X, OK_Y, OK_X + OK_WIDTH - 1, OK_Y + 18, PANEL_FILL);
+  frameRect(p, OK_X - 1, OK_Y - 1, OK_X + OK_WIDTH, OK_Y + 19, CELL_FRAME);
   drawButtonLabel(p, OK_X + 12, OK_Y - 1, "OK", LABEL_COLOUR);
   screen::mouseSetXRange(p, 320, 630);
   screen::mouseSetYRange(p, 295, 428);
@@ -216,6 +220,8 @@ void confirmNewList(Platform& p) {
   screen::mouseShow(p);
   for (int hit = 0; hit != 1;)
     screen::pollButtonColumn(p, OK_X, OK_Y, OK_WIDTH, 1, 19, hit);
+  // The box takes no keys: what was typed meanwhile must not land in the list field.
+  screen::flushKeyboard(p);
   screen::mouseHide(p);
   restoreArea(p, a);
   screen::mouseShow(p);
@@ -249,9 +255,12 @@ EnteredElementList enterElementList(Platform& p, const SchemeTopology& topology,
   drawCaption(p, 348, 311, "Список (с разделением пробелами)"_cp, CAPTION_COLOUR);
   drawCaption(p, 348, 327, "  используемых тормозов и муфт  "_cp, CAPTION_COLOUR);
   screen::mouseShow(p);
+  const std::string offered = elementListEditorText(topology);
+  const int column = elementListColumn(static_cast<int>(offered.size()));
+  std::string text = offered;
   for (;;) {
-    std::string text = elementListEditorText(topology);
-    const int column = elementListColumn(static_cast<int>(text.size()));
+    // A refused list comes back as typed, for the user to mend; any other exit than
+    // Enter has given the field's text back as it was when it opened.
     int length = static_cast<int>(text.size());
     const screen::FieldExit exit = screen::editLetterField(p, column, LIST_ROW, text, length, LIST_COLOUR, FIELD_CURSOR);
     if (exit == screen::FieldExit::F10) break;
@@ -269,6 +278,7 @@ EnteredElementList enterElementList(Platform& p, const SchemeTopology& topology,
     enumerateModes(table, topology, expression, list.count, list.elements);
     result.entered = true;
     result.letters = list.letters;
+    result.list = {list.count, list.elements};
     break;
   }
   screen::mouseHide(p);

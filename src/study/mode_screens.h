@@ -16,9 +16,16 @@ namespace study {
 // Runs until "Выход"; every accepted mode is recorded in `table`.
 void defineModesScreen(platform::Platform& p, const scheme::SchemeTopology& topology, ModeTable& table);
 
+// The element list a table of modes was enumerated from (count 0: none).
+struct EnumeratedList {
+  std::int16_t count = 0;
+  OneBased<std::int16_t, MAX_ELEMENTS> elements{};
+};
+
 struct EnteredElementList {
   bool entered = false;  // false after F10: the table is as it was (or emptied, if asked)
   std::string letters;   // the identifying characters, code page 866
+  EnumeratedList list;   // their element numbers, as enumerated
 };
 
 // Asks first, when modes are recorded, that the list replaces them (and empties the

@@ -157,9 +157,11 @@ struct SelectionScreen {
     screen::mouseSetYRange(p, 9, panelBottom + 20);
     p.mouseReleases(platform::MouseButton::Left);
     for (;;) {
-      const platform::MouseState m = screen::mouseGetState(p);
-      point(selectionCellAt(table, selection, n, page, m.x, m.y));
+      // One poll a round: a cell takes its click from the release count, a button from
+      // the state that poll left, so neither loses a quick click to the other's poll.
       const platform::ButtonCount release = screen::mouseGetReleases(p, platform::MouseButton::Left);
+      const platform::MouseState m = p.mouseStateNow();
+      point(selectionCellAt(table, selection, n, page, m.x, m.y));
       if (release.count > 0) {
         const SelectionCell c = selectionCellAt(table, selection, n, page, release.x, release.y);
         if (c.row != 0) {
@@ -171,7 +173,7 @@ struct SelectionScreen {
       for (int b = BACK; b <= EXIT; ++b) {
         int hit = 0;
         const Button& button = buttons()[static_cast<std::size_t>(b)];
-        screen::pollButtonColumn(p, button.x, buttonY, button.width, 1, BUTTON_HEIGHT, hit);
+        screen::pollButtonColumn(p, p.mouseStateNow(), button.x, buttonY, button.width, 1, BUTTON_HEIGHT, hit);
         if (hit != 1) continue;
         if (b == BACK && page > 1) {
           --page;

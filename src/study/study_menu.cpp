@@ -8,8 +8,10 @@
 // moment and to the k last typed.
 #include "study/study_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "analysis/mode_analysis.h"
 #include "analysis/ratio_expression.h"
@@ -73,11 +75,13 @@ struct StudyMenuRun {
   bool resultsSaved = false;
   AnalysisResults results{};
   ResultReportStore report{};
+  EnumeratedList tableList;  // the enumeration the mode table holds, for new k
 
   void open() {
     emptyModeTable(c.modeTable);
     clearAllMarks(c.selection.modeMarks);
     c.selection.selectedModeCount = 0;
+    tableList = {};
     pointerToMenu(p);
   }
 
@@ -107,10 +111,12 @@ struct StudyMenuRun {
       c.selection.selectedModeCount = 0;
     }
     const EnteredElementList list = enterElementList(p, c.topology, c.modeTable);
+    if (c.modeTable.ratioCount == 0) tableList = {};
     if (!list.entered) {
       planarityPending = false;
       return;
     }
+    tableList = list.list;
     listedElements = list.letters.substr(0, 36);
     elementListEntered = true;
     if (planarityPending) {
@@ -126,6 +132,7 @@ struct StudyMenuRun {
       for (std::int16_t e = 3; e <= c.topology.elementCount && count < MAX_ELEMENTS; ++e) all[++count] = e;
       RatioExpressionTable expression{};
       enumerateModes(c.modeTable, c.topology, expression, count, all);
+      tableList = {count, all};
     }
     selectEquivalentModes(p, c.topology, c.modeTable, c.selection);
   }
@@ -229,7 +236,7 @@ struct StudyMenuRun {
     screen::mouseHide(p);
     restoreArea(p, a);
     screen::mouseShow(p);
-    refreshStudyParameters(c.entry, c.topology, c.modeTable, c.selection);
+    refreshStudyParameters(c.entry, c.topology, c.modeTable, c.selection, tableList);
     toScreen();
   }
 
@@ -266,8 +273,13 @@ struct StudyMenuRun {
     drawPanel();
     screen::mouseShow(p);
     for (;;) {
+      // One poll a round, its state handed to each pick area: a press and its release
+      // are seen by the area they belong to, however quickly they come.
+      const platform::MouseState m = screen::mouseGetState(p);
       int hit = 0;
-      screen::pollButtonColumn(p, LIST_X, LIST_Y, LIST_WIDTH, 5, ITEM_HEIGHT, hit);
+      screen::pollButtonColumn(p, m, LIST_X, LIST_Y, LIST_WIDTH, 5, ITEM_HEIGHT, hit);
+      // The menu takes no keys; those typed at it must not land in the command's field.
+      if (hit != 0) screen::flushKeyboard(p);
       if (hit == 4 && exitAsked()) break;
       if (hit == 1) elementList(false);
       if (hit == 2) defineModesScreen(p, c.topology, c.modeTable);
@@ -275,8 +287,9 @@ struct StudyMenuRun {
       if (hit == 5) parameters();
       for (int b = TO_SCREEN; b <= PLANARITY && hit == 0; ++b) {
         const PickArea& area = kButtons[static_cast<std::size_t>(b)];
-        screen::pollButtonColumn(p, area.x, area.y, area.width, 1, BUTTON_HEIGHT, hit);
+        screen::pollButtonColumn(p, p.mouseStateNow(), area.x, area.y, area.width, 1, BUTTON_HEIGHT, hit);
         if (hit == 0) continue;
+        screen::flushKeyboard(p);
         if (b == TO_SCREEN) toScreen();
         if (b == TO_FILE) toFile();
         if (b == TITLE) editTitle(p, c.entry);
@@ -296,7 +309,7 @@ struct StudyMenuRun {
 }  // namespace
 
 void runStudyMenu(Platform& p, StudyContext& context, int& status) {
-  StudyMenuRun menu{p, context, false, false, {}, false, 1, 0, 80, 37, false, {}, {}};
+  StudyMenuRun menu{p, context, false, false, {}, false, 1, 0, 80, 37, false, {}, {}, {}};
   menu.run(status);
 }
 
@@ -306,6 +319,15 @@ std::string parameterHeaderLine(const SchemeTopology& topology) {
   return line;
 }
 
+std::string parameterColumnText(float k) {
+  // Fewer decimals for a wider value, so that what is shown can always be read back.
+  for (int decimals = 5; decimals > 0; --decimals) {
+    const std::string text = numfmt::formatFixed(k, 9, decimals);
+    if (text.find('*') == std::string::npos) return text;
+  }
+  return numfmt::formatFixed(k, 9, 0);
+}
+
 std::string parameterValueLine(const SchemeEntry& entry, const SchemeTopology& topology) {
   std::string line(PARAMETER_COLUMNS, BLANK);
   for (int j = 1; j <= topology.planetaryCount && j <= MAX_SLOTS; ++j) {
@@ -313,7 +335,7 @@ std::string parameterValueLine(const SchemeEntry& entry, const SchemeTopology& t
     if (pm < 1 || pm > MAX_SLOTS) continue;
     const int s = topology.mechanismSlots[pm];
     if (s < 1 || s > MAX_SLOTS) continue;
-    line.replace(static_cast<std::size_t>(9 * (s - 1)), 9, numfmt::formatFixed(entry.parameterK[s], 9, 5));
+    line.replace(static_cast<std::size_t>(9 * (s - 1)), 9, parameterColumnText(entry.parameterK[s]));
   }
   return line;
 }
@@ -327,7 +349,14 @@ ParameterPass readParameterLine(SchemeEntry& entry, const SchemeTopology& topolo
     if (pm < 1 || pm > MAX_SLOTS) continue;
     const int s = topology.mechanismSlots[pm];
     if (s < 1 || s > MAX_SLOTS) continue;
-    const std::optional<float> v = numfmt::readFixed(std::string_view(text).substr(static_cast<std::size_t>(9 * (s - 1)), 9), 5);
+    const std::string_view column = std::string_view(text).substr(static_cast<std::size_t>(9 * (s - 1)), 9);
+    // A value left as it was shown stays as stored, digits beyond the shown ones and
+    // all: even one too wide for the column never holds the user in the window.
+    if (column == parameterColumnText(entry.parameterK[s])) {
+      pass.storedSlots.push_back(s);
+      continue;
+    }
+    const std::optional<float> v = numfmt::readFixed(column, 5);
     if (!v) return pass;
     if (std::fabs(*v - 1.0f) < 0.01f || std::fabs(*v) < 0.01f) {
       pass.message.line1 = "Параметр  *  отличается  от  "_cp;
@@ -342,33 +371,67 @@ ParameterPass readParameterLine(SchemeEntry& entry, const SchemeTopology& topolo
   return pass;
 }
 
+namespace {
+
+bool sameSet(const EngagedSet& a, const EngagedSet& b, int n) {
+  for (int q = 1; q <= n; ++q)
+    if (a[q] != b[q]) return false;
+  return true;
+}
+
+bool holdsSet(const std::vector<EngagedSet>& sets, const EngagedSet& e, int n) {
+  return std::any_of(sets.begin(), sets.end(), [&](const EngagedSet& s) { return sameSet(s, e, n); });
+}
+
+bool tableHolds(const ModeTable& table, const EngagedSet& e, int n) {
+  for (int r = 1; r <= table.ratioCount; ++r)
+    for (int v = 1; v <= table.variantCounts[r]; ++v)
+      if (sameSet(table.variantElements[r][v], e, n)) return true;
+  return false;
+}
+
+}  // namespace
+
 void refreshStudyParameters(const SchemeEntry& entry, SchemeTopology& topology, ModeTable& table,
-                            ModeSelection& selection) {
+                            ModeSelection& selection, const EnumeratedList& list) {
   for (int j = 1; j <= topology.planetaryCount && j <= MAX_SLOTS; ++j) {
     const int pm = topology.planetaryMechanisms[j];
     if (pm < 1 || pm > MAX_SLOTS) continue;
     const int s = topology.mechanismSlots[pm];
     if (s >= 1 && s <= MAX_SLOTS) topology.mechanismK[pm] = entry.parameterK[s];
   }
-  RatioExpressionTable expression{};
-  for (int r = 1; r <= table.ratioCount; ++r) {
-    if (table.variantCounts[r] < 1) continue;
-    const ModeJudgement j = judgeElementSet(topology, expression, table.variantElements[r][1],
-                                            topology.engagedPerMode, true);
-    if (j.verdict == ModeVerdict::Ratio) table.ratios[r] = j.ratio;
-    if (j.verdict == ModeVerdict::OutputStopped) table.ratios[r] = 0.0f;
-  }
   if (table.ratioCount == 0) return;
-  // The marks follow their table rows into the new order.
-  const SortedOrder oldOrder = selection.sortedOrder;
-  const ModeMarks oldMarks = selection.modeMarks;
-  const SortedOrder newOrder = displayOrder(table);
-  clearAllMarks(selection.modeMarks);
-  for (int i = 1; i <= table.ratioCount; ++i)
-    for (int k = 1; k <= table.ratioCount; ++k)
-      if (newOrder[k] == oldOrder[i]) selection.modeMarks[k] = oldMarks[i];
-  selection.sortedOrder = newOrder;
-  for (int i = 1; i <= table.ratioCount; ++i) selection.sortedRatios[i] = table.ratios[newOrder[i]];
+  const int n = topology.engagedPerMode;
+  // The modes as they stand, and the marked ones among them, before the table goes.
+  std::vector<EngagedSet> recorded, marked;
+  for (int r = 1; r <= table.ratioCount; ++r)
+    for (int v = 1; v <= table.variantCounts[r]; ++v) recorded.push_back(table.variantElements[r][v]);
+  for (int i = 1; i <= table.ratioCount; ++i) {
+    const int r = selection.sortedOrder[i];
+    if (r < 1 || r > table.ratioCount) continue;
+    for (int v = 1; v <= table.variantCounts[r]; ++v)
+      if (selection.modeMarks[i][v] != 0) marked.push_back(table.variantElements[r][v]);
+  }
+  // New k can part the modes of one ratio or bring two ratios together: the groups are
+  // made afresh, by the enumeration the table came from and then the modes defined by
+  // hand, as the definition screen records them.
+  emptyModeTable(table);
+  RatioExpressionTable expression{};
+  if (list.count > 0) enumerateModes(table, topology, expression, list.count, list.elements);
+  for (const EngagedSet& e : recorded) {
+    if (tableHolds(table, e, n)) continue;
+    const ModeJudgement j = judgeElementSet(topology, expression, e, static_cast<std::int16_t>(n), true);
+    if (j.verdict == ModeVerdict::Ratio) recordMode(table, j.ratio, e, static_cast<std::int16_t>(n));
+    if (j.verdict == ModeVerdict::OutputStopped) recordMode(table, 0.0f, e, static_cast<std::int16_t>(n));
+  }
+  // Each mark follows its mode to its new row and place.
+  prepareSelection(table, selection);
+  for (int i = 1; i <= table.ratioCount; ++i) {
+    const int r = selection.sortedOrder[i];
+    for (int v = 1; v <= table.variantCounts[r]; ++v)
+      if (holdsSet(marked, table.variantElements[r][v], n)) selection.modeMarks[i][v] = static_cast<std::int16_t>(v);
+  }
+  selection.selectedModeCount = static_cast<std::int16_t>(countModeMarks(selection.modeMarks));
 }
 
 }  // namespace study

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "study/mode_screens.h"
 #include "study/mode_selection.h"
 #include "analysis/mode_table.h"
 #include "study/study_windows.h"
@@ -46,12 +47,16 @@ void runStudyMenu(platform::Platform& p, StudyContext& context, int& status);
 
 // The 72-character header: the name of slot s at position 9 s - 5.
 std::string parameterHeaderLine(const scheme::SchemeTopology& topology);
-// The 72-character value line: k of every planetary mechanism's slot s as F9.5 in the
-// nine places 9 (s - 1) + 1 .. 9 s.
+// One k as the nine characters of its column: F9.5, or with as few fewer decimals as a
+// wider value needs (F9.0 for one too wide even for that, which shows asterisks).
+std::string parameterColumnText(float k);
+// The 72-character value line: k of every planetary mechanism's slot s as parameterColumnText
+// in the nine places 9 (s - 1) + 1 .. 9 s.
 std::string parameterValueLine(const scheme::SchemeEntry& entry, const scheme::SchemeTopology& topology);
 
 // One pass over an edited value line: each planetary mechanism's column read as F9.5
-// and stored, in order, until one is unreadable or too close to 1.0 or 0.0.
+// and stored, in order, until one is unreadable or too close to 1.0 or 0.0. A column
+// left as parameterColumnText shows its k keeps the k as stored.
 struct ParameterPass {
   bool accepted = false;       // every value stored
   StudyMessage message;        // why the pass stopped (empty for unreadable text)
@@ -61,10 +66,11 @@ ParameterPass readParameterLine(scheme::SchemeEntry& entry, const scheme::Scheme
                                 const std::string& line);
 
 // After a parameter change: mechanismK of every planetary mechanism from parameterK,
-// the recorded ratios worked out again from their first variants, and the display
-// order and the marks carried over to the new order, so that the next analysis and its
-// report use the new k.
+// and the table of modes built again with the new k, as a fresh study would: the
+// enumeration of `list`, then every other recorded mode judged and recorded as the
+// definition screen does. The display order follows the new ratios, each mark stays
+// with its mode, and the selected count is the number of marks left.
 void refreshStudyParameters(const scheme::SchemeEntry& entry, scheme::SchemeTopology& topology, ModeTable& table,
-                            ModeSelection& selection);
+                            ModeSelection& selection, const EnumeratedList& list = {});
 
 }  // namespace study

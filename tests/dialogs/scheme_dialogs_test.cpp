@@ -3,7 +3,9 @@
 // screen under each dialog put back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -30,15 +32,18 @@ class Dialogs : public ::testing::Test {
     pressed_.fill(0xFF);
   }
 
+  // All of one time unless a test says otherwise, so the list shows them by name.
   void scheme(const std::string& name, std::size_t size = 560) {
     std::ofstream(dir_ / "DATA" / name, std::ios::binary) << std::string(size, '\1');
+    fs::last_write_time(dir_ / "DATA" / name, created_);
   }
   std::string data() const { return (dir_ / "DATA").string() + "/"; }
   dialogs::DialogButtons buttons() const { return {released_.data(), pressed_.data()}; }
 
   // Runs the list on `script`; the screen under it must come back.
-  dialogs::SchemeFileChoice choose(const std::string& script, std::string& name) {
-    screen_ = test_support::headless(script);
+  dialogs::SchemeFileChoice choose(const std::string& script, std::string& name,
+                                 test_support::Clicks clicks = test_support::Clicks::Paced) {
+    screen_ = test_support::headless(script, clicks);
     const auto before = test_support::capture(*screen_, 0, 0, 640, 480);
     const auto choice = dialogs::chooseSchemeFile(*screen_, data(), buttons(), name);
     EXPECT_EQ(test_support::difference(before, test_support::capture(*screen_, 0, 0, 640, 480)), "");
@@ -46,6 +51,7 @@ class Dialogs : public ::testing::Test {
     return choice;
   }
 
+  const fs::file_time_type created_ = fs::file_time_type::clock::now() - std::chrono::hours(2);
   test_support::ScratchDirectory scratch_{"vesk_dialogs"};
   fs::path dir_ = scratch_.path();
   std::array<std::uint8_t, 288> released_{}, pressed_{};
@@ -128,14 +134,16 @@ TEST_F(Dialogs, ListChoosesLoadsOrCloses) {
       {"key Up\nkey F8\n", dialogs::SchemeFileChoice::Closed, "            "},
       {"key Down\nkey F10\n", dialogs::SchemeFileChoice::Closed, "            "},
   };
-  for (const auto& c : cases) {
-    std::string name = "BEFORE.DAT  ";
-    EXPECT_EQ(choose(c.script, name), c.choice) << c.script;
-    EXPECT_EQ(name, c.name) << c.script;
-    // the exit row and the two names, nothing else
-    EXPECT_EQ(screen_.traceWith("x=35 y=5 font=FONT13").size(), 1u) << c.script;
-    EXPECT_EQ(screen_.traceWith("x=35 y=7 font=FONT13").size(), 0u) << c.script;
-  }
+  // Clicks as a person makes them, and as taps whose press and release come together.
+  for (const auto clicks : {test_support::Clicks::Paced, test_support::Clicks::Tapped})
+    for (const auto& c : cases) {
+      std::string name = "BEFORE.DAT  ";
+      EXPECT_EQ(choose(c.script, name, clicks), c.choice) << c.script;
+      EXPECT_EQ(name, c.name) << c.script;
+      // the exit row and the two names, nothing else
+      EXPECT_EQ(screen_.traceWith("x=35 y=5 font=FONT13").size(), 1u) << c.script;
+      EXPECT_EQ(screen_.traceWith("x=35 y=7 font=FONT13").size(), 0u) << c.script;
+    }
   EXPECT_TRUE(fs::exists(dir_ / "DATA" / "A.DAT"));
   EXPECT_TRUE(fs::exists(dir_ / "DATA" / "B.DAT"));
 }
@@ -151,6 +159,45 @@ TEST_F(Dialogs, F8ThenNoLeavesTheFileAndHighlightsTheFirstNameAgain) {
   EXPECT_EQ(screen_.traceWith("x=50 y=10 font=FONT8_BOLD colour=96 \"B.DAT       \"").size(), 1u);
 }
 
+// After "Нет" the highlight follows the pointer again: F8 asks for, and "Да" deletes, the
+// name the user moved to. The moves come one at a time, or all at once behind the click
+// on "Нет" with the F8 right after them, as a window hands in what a quick hand did.
+TEST_F(Dialogs, AfterNoF8DeletesTheNameUnderThePointer) {
+  for (const bool atOnce : {false, true}) {
+    for (const char* n : {"A.DAT", "B.DAT", "C.DAT"}) scheme(n);
+    const std::string after = "move 300 70\nmove 300 95\nkey F8\n" + kYes + "key F10\n";
+    std::string error;
+    platform::Platform* target = nullptr;
+    bool pushed = false;
+    std::vector<std::string> trace;
+    auto p = platform::createHeadless(atOnce ? "key F8\n" + kNo : "key F8\n" + kNo + after, error, ".",
+                                      [&](std::string_view line) {
+                                        trace.emplace_back(line);
+                                        if (!atOnce || pushed || line != "event up left") return;
+                                        pushed = true;
+                                        test_support::pushMove(*target, 300, 70);
+                                        test_support::pushMove(*target, 300, 95);
+                                        test_support::pushKey(*target, platform::key::SCAN_F8);
+                                        test_support::pushClick(*target, 410, 130);
+                                        test_support::pushKey(*target, platform::key::SCAN_F10);
+                                      });
+    ASSERT_TRUE(p) << error;
+    target = p.get();
+    p->setVideoMode(platform::VIDEO_MODE_GRAPHICS);
+    std::string name;
+    EXPECT_EQ(dialogs::chooseSchemeFile(*p, data(), buttons(), name), dialogs::SchemeFileChoice::Closed) << atOnce;
+    auto asked = [&](const std::string& shown) {
+      return std::count(trace.begin(), trace.end(),
+                        "text drawText8 x=50 y=10 font=FONT8_BOLD colour=96 \"" + shown + "\"");
+    };
+    EXPECT_EQ(asked("A.DAT       "), 1) << atOnce;
+    EXPECT_EQ(asked("C.DAT       "), 1) << atOnce;
+    EXPECT_TRUE(fs::exists(dir_ / "DATA" / "A.DAT")) << atOnce;
+    EXPECT_TRUE(fs::exists(dir_ / "DATA" / "B.DAT")) << atOnce;
+    EXPECT_FALSE(fs::exists(dir_ / "DATA" / "C.DAT")) << atOnce;
+  }
+}
+
 TEST_F(Dialogs, DeletingTheLastFileShowsTheNoFilesBoxWithItsName) {
   scheme("ONLY.DAT");
   const fs::path outside = dir_ / "OUTSIDE.DAT";
@@ -163,12 +210,19 @@ TEST_F(Dialogs, DeletingTheLastFileShowsTheNoFilesBoxWithItsName) {
   EXPECT_EQ(screen_.traceWith("font=FONT16_LOW colour=240 \" Файлов \"").size(), 1u);
 }
 
+// Forty files: the 31 last written, newest at the top.
 TEST_F(Dialogs, FortyFilesGiveThirtyOneNamesInABoxThatFitsTheScreen) {
-  for (int i = 0; i < 40; ++i) scheme("S" + std::to_string(100 + i) + ".DAT");
+  const auto start = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "S" + std::to_string(100 + i) + ".DAT";
+    scheme(name);
+    fs::last_write_time(dir_ / "DATA" / name, start + std::chrono::seconds(i));
+  }
   std::string name;
   EXPECT_EQ(choose("key F10\n", name), dialogs::SchemeFileChoice::Closed);
   EXPECT_EQ(screen_.traceWith("font=FONT13 colour=124 \"S1").size(), 31u);
-  EXPECT_EQ(screen_.traceWith("x=35 y=35 font=FONT13 colour=124 \"S130.DAT    \"").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("x=35 y=5 font=FONT13 colour=124 \"S139.DAT    \"").size(), 1u);
+  EXPECT_EQ(screen_.traceWith("x=35 y=35 font=FONT13 colour=124 \"S109.DAT    \"").size(), 1u);
 }
 
 }  // namespace

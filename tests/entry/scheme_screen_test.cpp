@@ -115,13 +115,16 @@ class SchemeScreenRun : public ::testing::Test {
   // Runs the screen on `script` (which must leave it); the trace is kept in trace_, and
   // the golden log in log_: the windows, the texts drawn inside them, each study handed
   // over, and the snapshots, each with the grid read off the screen when no window is open.
-  void run(const std::string& script) {
+  void run(const std::string& script, test_support::Clicks clicks = test_support::Clicks::Paced) {
     trace_.clear();
     log_.clear();
     platform::Platform* machine = nullptr;
     int windows = 0;
+    test_support::Tapper tapper(script);
+    const bool tapped = clicks == test_support::Clicks::Tapped;
     auto sink = [&](std::string_view line) {
       trace_.emplace_back(line);
+      tapper.onTrace(line);
       if (line.starts_with("window ")) {
         windows += line.starts_with("window open") ? 1 : -1;
         log_ += std::string(line) + "\n";
@@ -133,8 +136,9 @@ class SchemeScreenRun : public ::testing::Test {
       }
     };
     std::string error;
-    auto p = platform::createHeadless(script, error, dir_.string(), sink);
+    auto p = platform::createHeadless(tapped ? tapper.script() : script, error, dir_.string(), sink);
     ASSERT_TRUE(p) << error;
+    if (tapped) tapper.attach(*p);
     p->setCloseHandler([] { throw test_support::ScriptEnded(); });
     screen::setVideoMode(*p, platform::VIDEO_MODE_GRAPHICS);
     screen::setProgramColours(*p);
@@ -188,9 +192,18 @@ void simpsonGrid(SchemeEntry& e) {
   e.efficiency[1] = e.efficiency[2] = 0.97f;
 }
 
-TEST_F(SchemeScreenRun, GoldenSimpsonEntrySaveEmptyAndReload) {
+// The golden session, with clicks as a person makes them or as taps whose press and
+// release come in together: the same screens, the same log.
+class GoldenSchemeRun : public SchemeScreenRun, public ::testing::WithParamInterface<test_support::Clicks> {};
+INSTANTIATE_TEST_SUITE_P(Clicks, GoldenSchemeRun,
+                         ::testing::Values(test_support::Clicks::Paced, test_support::Clicks::Tapped),
+                         [](const auto& info) {
+                           return std::string(info.param == test_support::Clicks::Tapped ? "Tapped" : "Paced");
+                         });
+
+TEST_P(GoldenSchemeRun, SimpsonEntrySaveEmptyAndReload) {
   const std::string goldenDir = std::string(SCHEME_GOLDEN_DIR) + "/";
-  run(readFile(goldenDir + "simpson_entry.script"));
+  run(readFile(goldenDir + "simpson_entry.script"), GetParam());
 
   // The grid entered is the one that came back from the file.
   SchemeEntry expected = initialSchemeEntry();

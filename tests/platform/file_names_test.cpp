@@ -1,6 +1,7 @@
 // Typed names and the files they stand for: what is refused, how a directory is listed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +49,11 @@ class Listing : public ::testing::Test {
   void file(const std::string& utf8Name, std::size_t size) {
     std::ofstream(dir_ / utf8Name, std::ios::binary) << std::string(size, 'x');
   }
+  // The same, last modified at `when`.
+  void file(const std::string& utf8Name, std::size_t size, fs::file_time_type when) {
+    file(utf8Name, size);
+    fs::last_write_time(dir_ / utf8Name, when);
+  }
   std::string dir() const { return dir_.string() + "/"; }
   test_support::ScratchDirectory scratch_{"vesk_files"};
   fs::path dir_ = scratch_.path() / "DIR";
@@ -69,20 +75,33 @@ TEST_F(Listing, OnlyPlainFilesOfTheSizeWhoseNamesCanBeTypedBack) {
   EXPECT_EQ(names, (std::vector<std::string>{"GOOD.DAT    ", "vesk.dat    "}));
 }
 
-TEST_F(Listing, SortedByCodePage866AndCutAfterTheLimit) {
+TEST_F(Listing, FilesOfOneTimeSortByCodePage866) {
   // Ё sorts after я in code page 866 but before А in Unicode.
-  for (const char* n : {"ЁЖ.DAT", "ЯК.DAT", "АБ.DAT", "Z.DAT", "a.DAT"}) file(n, 560);
+  const auto when = fs::file_time_type::clock::now();
+  for (const char* n : {"ЁЖ.DAT", "ЯК.DAT", "АБ.DAT", "Z.DAT", "a.DAT"}) file(n, 560, when);
   const auto names = platform::listFilesOfSize(dir(), 560, 31);
-  ASSERT_EQ(names.size(), 5u);
   const std::vector<std::string> expected = {"Z.DAT       ", "a.DAT       ", std::string("АБ.DAT      "_cp),
                                              std::string("ЯК.DAT      "_cp), std::string("ЁЖ.DAT      "_cp)};
   EXPECT_EQ(names, expected);
+}
 
-  for (int i = 0; i < 40; ++i) file("S" + std::to_string(100 + i) + ".DAT", 560);
-  const auto cut = platform::listFilesOfSize(dir(), 560, 31);
-  ASSERT_EQ(cut.size(), 31u);
-  EXPECT_EQ(cut.front(), "S100.DAT    ");
-  EXPECT_EQ(cut.back(), "S130.DAT    ");
+// More files than the list holds: the newest are listed, newest first, whatever their
+// names, so the file just saved is always there.
+TEST_F(Listing, TheNewestFilesAreListedNewestFirst) {
+  const auto start = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < 40; ++i) file("S" + std::to_string(100 + i) + ".DAT", 560, start + std::chrono::seconds(i));
+  auto names = platform::listFilesOfSize(dir(), 560, 31);
+  ASSERT_EQ(names.size(), 31u);
+  EXPECT_EQ(names.front(), "S139.DAT    ");
+  EXPECT_EQ(names.back(), "S109.DAT    ");
+
+  file("A.DAT", 560);  // saved now: first, though it sorts first by name too
+  fs::last_write_time(dir_ / "S100.DAT", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  names = platform::listFilesOfSize(dir(), 560, 31);
+  ASSERT_EQ(names.size(), 31u);
+  EXPECT_EQ(names[0], "S100.DAT    ");
+  EXPECT_EQ(names[1], "A.DAT       ");
+  EXPECT_EQ(names.back(), "S111.DAT    ");
 }
 
 TEST_F(Listing, DeletingTouchesOnlyAPlainFileOfTheDirectory) {

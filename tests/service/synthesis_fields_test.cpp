@@ -2,8 +2,10 @@
 // takes, what it refuses and sends back, and what stays stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "support/screen_reader.h"
 #include "service/block_screen.h"
@@ -52,6 +54,51 @@ TEST(BlockFields, ATypedParameterIsReadWithThreeImpliedDecimals) {
                                   "key Enter\n" + clickAt(300, 280));
   runTwoDofBlock(*t, set, "");
   EXPECT_EQ(set.blockParameters[2], -2.5f);
+}
+
+// Quick clicks, as a tap gives them (the move, the press and the release handed in
+// together), on six cells, each followed by its letter and Enter as soon as the field
+// shows: every click opens its own cell and every letter lands in it; the last tap
+// leaves by "Выход".
+TEST(BlockFields, TappedCellsEachTakeTheirLetter) {
+  struct Cell {
+    int x, y;
+    char letter;
+    std::string place;  // of the cell's text
+  } cells[] = {{380, 150, 'p', "x=47 y=11"}, {450, 150, 'q', "x=56 y=11"}, {380, 176, 'r', "x=47 y=13"},
+               {450, 176, 's', "x=56 y=13"}, {380, 202, 't', "x=47 y=15"}, {450, 202, 'u', "x=56 y=15"}};
+  std::vector<std::string> trace;
+  platform::Platform* target = nullptr;
+  std::size_t next = 0;  // the cell whose tap is out
+  bool typed = false;    // its letter is out
+  std::string error;
+  auto p = platform::createHeadless("", error, ".", [&](std::string_view line) {
+    trace.emplace_back(line);
+    if (next >= std::size(cells)) return;
+    const Cell& c = cells[next];
+    const std::string shown = "text drawText13 " + c.place + " font=FONT13 colour=";
+    if (!typed && line.starts_with(shown + "240 ")) {  // the field is open
+      typed = true;
+      test_support::pushText(*target, std::string(1, c.letter));
+      test_support::pushKey(*target, platform::key::SCAN_ENTER, platform::key::CHAR_ENTER);
+    } else if (typed && line.starts_with(shown + "112 ")) {  // and closed
+      typed = false;
+      ++next;
+      if (next < std::size(cells)) test_support::pushClick(*target, cells[next].x, cells[next].y);
+      else test_support::pushClick(*target, 300, 280);
+    }
+  });
+  ASSERT_TRUE(p) << error;
+  target = p.get();
+  p->setCloseHandler([] { throw test_support::ScriptEnded(); });
+  p->setVideoMode(platform::VIDEO_MODE_GRAPHICS);
+  test_support::pushClick(*p, cells[0].x, cells[0].y);
+  TwoDofBlockSet set = initialTwoDofBlockSet();
+  ASSERT_NO_THROW(runTwoDofBlock(*p, set, "")) << "a tap was lost after cell " << next;
+  for (const Cell& c : cells) {
+    const std::string drawn = "text drawText13 " + c.place + " font=FONT13 colour=112 \"" + c.letter + "\"";
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), drawn), 1) << c.letter;
+  }
 }
 
 struct RatioRun {

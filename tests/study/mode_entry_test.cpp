@@ -8,6 +8,7 @@
 #include "analysis/ratio_expression.h"
 #include "common/cp866.h"
 #include "study/mode_entry.h"
+#include "study/mode_screens.h"
 #include "study_harness.h"
 
 using namespace scheme;
@@ -221,8 +222,39 @@ TEST(ElementListScreen, RefusesThenEnumeratesAndAsksBeforeReplacing) {
   EXPECT_EQ(run.screen.traceWith("x=50 y=24 font=FONT13 colour=240 \"Имя X недопустимо\"").size(), 1u);
   EXPECT_EQ(run.screen.traceWith("x=48 y=24 font=FONT13 colour=240 \"Число тормозов и муфт\"").size(), 1u);
   EXPECT_EQ(run.screen.traceWith("x=48 y=25 font=FONT13 colour=240 \" недопустимо мало    \"").size(), 1u);
-  // The default text, centred, each time the editor opens.
-  EXPECT_EQ(run.screen.traceWith("x=52 y=29 font=FONT13 colour=240 \" s a b C1 C2 \"").size(), 5u);
+  // The default text, centred, as each entry opens and as F10 leaves the second; a
+  // refused list comes back as it was typed (drawn as Enter ends the field and as the
+  // field opens again).
+  EXPECT_EQ(run.screen.traceWith("x=52 y=29 font=FONT13 colour=240 \" s a b C1 C2 \"").size(), 3u);
+  EXPECT_EQ(run.screen.traceWith("x=52 y=29 font=FONT13 colour=240 \"a X          \"").size(), 2u);
+  EXPECT_EQ(run.screen.traceWith("x=52 y=29 font=FONT13 colour=240 \"a            \"").size(), 2u);
   EXPECT_EQ(run.screen.traceWith("\"Список исследованных режимов  ра-\"").size(), 1u);
   EXPECT_EQ(run.table.ratioCount, 0);  // emptied by the question; F10 enumerated nothing
+}
+
+// The box before a new list: its "OK" is drawn on the grey face of the other boxes'
+// buttons (on the yellow box alone the yellow label would not show), and keys typed
+// while it (or the study menu) waits are dropped when it ends instead of going into the
+// list's field.
+TEST(ElementListScreen, TheReplaceBoxShowsItsOkAndDropsTheKeysTypedAtIt) {
+  const Scheme simpson = simpsonThreeSpeed();
+  {
+    auto s = test_support::headless();
+    ModeTable table{};
+    table.ratioCount = 1;
+    table.variantCounts[1] = 1;
+    EXPECT_THROW(enterElementList(*s, simpson.topology, table), test_support::ScriptEnded);
+    EXPECT_FALSE(s.traceWith("\"боты будет составляться заново.\"").empty());
+    const int face = test_support::countColour(*s, 457, 397, 38, 17, 7);
+    const int label = test_support::countColour(*s, 457, 397, 38, 17, 15);
+    EXPECT_GT(face, 200);
+    EXPECT_GT(label, 20);
+  }
+  StudyRun run(simpson, "keys_at_the_box");
+  // Typed at the study menu and at the box: neither reaches the list's field.
+  ASSERT_TRUE(run.run(type("q") + key("F10") + menuItem(1) + key("Enter") + menuItem(1) + type("zz") + key("F10") +
+                      click(476, 405) + key("Enter") + menuItem(4)))
+      << run.traceTail();
+  EXPECT_TRUE(run.screen.traceWith("недопустимо").empty());
+  EXPECT_EQ(run.table.ratioCount, studyOf(simpson).table.ratioCount);
 }

@@ -77,8 +77,8 @@ StudyRun::~StudyRun() {
   std::filesystem::remove_all(workDir);
 }
 
-bool StudyRun::run(const std::string& script) {
-  screen = test_support::headless(script);
+bool StudyRun::run(const std::string& script, test_support::Clicks clicks) {
+  screen = test_support::headless(script, clicks);
   std::uint16_t blockA = 0, blockB = 0;
   int error = 0;
   screen::xmsAllocate(*screen, 74, blockA, error);

@@ -56,7 +56,7 @@ class StudyRun {
 
   // Runs the study menu on the script; true when the menu was left by "Выход" (false
   // when the script ran out first).
-  bool run(const std::string& script);
+  bool run(const std::string& script, test_support::Clicks clicks = test_support::Clicks::Paced);
 
   scheme::SchemeEntry entry = scheme::initialSchemeEntry();
   scheme::SchemeTopology topology = scheme::initialSchemeTopology();

@@ -86,8 +86,11 @@ void expectGolden(const std::vector<std::string>& trace, const std::string& name
 }  // namespace
 
 // The end-to-end run: list, "Всё", "На экран" in the large font with one PgDn, then
-// "В файл" and "Выход".
+// "В файл" and "Выход"; the same with every click a tap, whose press and release come
+// in together: the same screens, the same trace.
 TEST(StudyMenu, TheViewerShowsAndTheFileHoldsWhatTheReportCommandPrints) {
+  for (const test_support::Clicks clicks : {test_support::Clicks::Paced, test_support::Clicks::Tapped}) {
+  SCOPED_TRACE(clicks == test_support::Clicks::Tapped ? "tapped" : "paced");
   const Scheme simpson = titled(simpsonThreeSpeed(), "Simpson, k = -2, -2");
   StudyRun run(simpson, "golden");
   const std::string expectedFile = run.workDir + "expected.txt";
@@ -98,7 +101,7 @@ TEST(StudyMenu, TheViewerShowsAndTheFileHoldsWhatTheReportCommandPrints) {
 
   const std::string script = showEverything(simpson) + key("PgDn") + key("Esc") + menuToFile() +
                              type("OUT.TXT") + key("Enter") + menuItem(4);
-  ASSERT_TRUE(run.run(script)) << run.traceTail();
+  ASSERT_TRUE(run.run(script, clicks)) << run.traceTail();
   EXPECT_EQ(run.status, -1);
 
   // Page 1 shows lines 1..35; PgDn goes to the last page, lines 20..54.
@@ -118,6 +121,7 @@ TEST(StudyMenu, TheViewerShowsAndTheFileHoldsWhatTheReportCommandPrints) {
   EXPECT_TRUE(run.screen.traceWith("Сохранить в файл?").empty());  // saved: no question
   EXPECT_EQ(run.screen->xms().blockCount(), 2);  // the report released, the planarity blocks kept
   expectGolden(run.trace(), "simpson_study.trace");
+  }
 }
 
 // k = 1.005, 0.004 and 123 (read as 0.00123) are refused; -2.5 is taken, the scheme
@@ -153,6 +157,55 @@ TEST(StudyMenu, ParameterChangeRefusesAndTheNextReportHasTheNewRatios) {
   const std::vector<std::string> drawn = viewerLines(run);
   ASSERT_EQ(drawn.size(), 35u);
   for (std::size_t k = 0; k < 35 && k < lines.size(); ++k) EXPECT_EQ(drawn[k], lines[k]) << k + 1;
+}
+
+// New k that part two modes of one ratio: the table is built again as a fresh study
+// builds it, so the report equals vesk --report of the changed scheme line for line.
+TEST(StudyMenu, NewParametersRegroupTheModesAsAFreshStudy) {
+  const Scheme twoSets = schemeOf({"OaX.", "ObX."});
+  StudyRun run(twoSets, "regroup");
+  const int n = twoSets.topology.engagedPerMode, shown = shownRows(twoSets);
+  ASSERT_EQ(studyOf(twoSets).table.ratioCount, 1);  // Ta and Tb share 3.000
+  const std::string script = menuItem(1) + key("Enter") + menuItem(3) +
+                             selectionButton(SelectionButton::All, n, shown) +
+                             selectionButton(SelectionButton::Exit, n, shown) + menuItem(5) +
+                             type(" -2.00000 -3.00000") + key("Enter") + choice(1) + key("Esc") + menuItem(4) +
+                             choice(2);
+  ASSERT_TRUE(run.run(script)) << run.traceTail();
+  EXPECT_EQ(run.table.ratioCount, 2);
+  EXPECT_EQ(run.selectedModeCount, 2);
+
+  Scheme changed = twoSets;
+  changed.entry.parameterK[2] = -3.0f;
+  const std::string path = run.workDir + "changed.dat";
+  platform::writeFileAtomic(path, encodeSchemeFile(changed.entry, changed.topology, SchemeFileForm::Current));
+  const CommandRun r = report(path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = splitLines(r.out);
+  for (std::string& l : lines) l = rightTrimmed(l);
+  lines.resize(35, "");
+  EXPECT_EQ(viewerLines(run), lines);
+}
+
+// A k too wide for F9.5 (or for any decimals at all) is shown so that Enter and F10 take
+// it back as it is stored; the report that follows finds no mode marked ("Enter" ends
+// its message).
+TEST(StudyMenu, WideParametersNeverHoldTheUserInTheWindow) {
+  struct Case {
+    float k;
+    const char* leave;
+    const char* shown;
+  } cases[] = {{-150.0f, "Enter", "-150.0000"}, {2500.5f, "F10", "2500.5000"}, {-123456.7f, "Enter", "-123456.7"},
+               {-3.0e12f, "F10", "*********"}};
+  for (const Case& c : cases) {
+    const Scheme wide = schemeOf({{"OaX.", c.k}, "ObX."});
+    EXPECT_EQ(parameterValueLine(wide.entry, wide.topology).substr(0, 9), c.shown) << c.k;
+    StudyRun run(wide, "wide_k");
+    ASSERT_TRUE(run.run(menuItem(5) + key(c.leave) + key("Enter") + menuItem(4)))
+        << c.k << run.traceTail();
+    EXPECT_EQ(run.entry.parameterK[1], c.k);
+    EXPECT_EQ(run.topology.mechanismK[1], c.k);
+  }
 }
 
 TEST(StudyMenu, ParameterLinesAndTheirReading) {

@@ -181,3 +181,21 @@ TEST(ViewerRun, HoldingTheArrowMarkRepeatsAndEscOnTheFrameLeaves) {
   EXPECT_EQ(drawn[58], "line 59");
   EXPECT_EQ(drawn.back(), "line " + std::to_string(drawn.size()));
 }
+
+// Held on the down arrow with no other input than time passing, the window scrolls one
+// line a clock tick once the first few ticks are past; a longer hold scrolls as many
+// lines more as it lasted ticks more. Let go, the scrolling stops.
+TEST(ViewerRun, AHeldArrowMarkScrollsOneLineATick) {
+  auto linesScrolled = [](int heldTicks) {
+    auto s = test_support::headless("move 620 475\ndown left\nwait " + std::to_string(heldTicks) +
+                                    "\nup left\nwait 40\nkey Esc\n");
+    const std::uint16_t handle = numberedReport(*s, 400);
+    showResultsSmall(*s, 0, 0, 80, 60, 400, handle, 224);
+    return static_cast<int>(innerTexts(s, 8).size()) - 58;  // beyond the first page
+  };
+  const int short_ = linesScrolled(18), long_ = linesScrolled(54);
+  EXPECT_GE(short_, 18 - 4);
+  EXPECT_LE(short_, 18 + 8);
+  EXPECT_GE(long_ - short_, 36 - 1);
+  EXPECT_LE(long_ - short_, 36 + 1);
+}
