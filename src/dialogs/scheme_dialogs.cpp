@@ -71,8 +71,11 @@ void refuseName(Platform& p, std::string_view name12) {
 // ---- file list --------------------------------------------------------------------------
 
 constexpr int LIST_COLUMN = 35, LIST_FIRST_ROW = 4;
-// The column beside the names that marks a JSON scheme; the box is just wide enough.
-constexpr int MARK_COLUMN = LIST_COLUMN + platform::NAME_LENGTH;
+// The column that marks a JSON scheme, one blank after the names, and the box and the
+// screen area saved under it, wide enough for it and the box's shadow.
+constexpr int MARK_COLUMN = LIST_COLUMN + platform::NAME_LENGTH + 1;
+constexpr int LIST_AREA_COLUMN = 33, LIST_AREA_WIDTH = 19;
+constexpr int LIST_BOX_LEFT = 270, LIST_BOX_RIGHT = 402;
 constexpr std::string_view kJsonMark = "J";
 constexpr int LIST_COLOUR = 0x7C, HINT_COLOUR = 0x78;
 constexpr int BUTTON_WIDTH = 3, BUTTON_HEIGHT = 24;
@@ -91,7 +94,7 @@ void showNoFiles(Platform& p) {
 
 void drawList(Platform& p, const std::vector<std::string>& names) {
   const int count = static_cast<int>(names.size());
-  screen::drawStandardWindow(p, 7, 86 + 13 * std::max(1, count - 1), 270, 390, 24, 7);
+  screen::drawStandardWindow(p, 7, 86 + 13 * std::max(1, count - 1), LIST_BOX_LEFT, LIST_BOX_RIGHT, 24, 7);
   text8(p, LIST_COLUMN, 3, "\x03" "F8- УДАЛИТЬ"_cp, HINT_COLOUR);
   text8(p, LIST_COLUMN, 5, "\x03" "F10 - ВЫЙТИ"_cp, HINT_COLOUR);
   text13(p, LIST_COLUMN, LIST_FIRST_ROW, "  - ВЫХОД - "_cp, LIST_COLOUR);
@@ -173,7 +176,7 @@ SchemeFileChoice chooseSchemeFile(Platform& p, const std::string& dataDirectory,
   for (;;) {
     const std::vector<std::string> names = listSchemeFileNames(dataDirectory);
     screen::mouseHide(p);
-    SavedArea under(p, 33, 5, 17, 475);
+    SavedArea under(p, LIST_AREA_COLUMN, 5, LIST_AREA_WIDTH, 475);
     if (names.empty()) {
       showNoFiles(p);
       under.restore();

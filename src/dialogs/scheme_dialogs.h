@@ -44,7 +44,7 @@ enum class SchemeFileChoice {
 };
 
 // The file list of `dataDirectory` (ending in '/'): at most 31 names, the newest first,
-// each JSON scheme marked "J" beside its name.
+// each JSON scheme marked "J" in the column after its name.
 SchemeFileChoice chooseSchemeFile(platform::Platform& p, const std::string& dataDirectory,
                                   const DialogButtons& buttons, std::string& name12);
 

@@ -88,7 +88,7 @@ void showUnreadableScheme(platform::Platform& p, std::string_view utf8Message) {
   screen::mouseHide(p);
   std::uint16_t handle = 0;
   screen::saveRectToXms(p, SAVE_COLUMN, 200, SAVE_WIDTH, SAVE_HEIGHT, handle);
-  screen::drawStandardWindow(p, 241, 13 * (FILE_FAULT_FIRST_ROW + count) + 21, 250, 564, 23, 15);
+  screen::drawStandardWindow(p, 241, 13 * (FILE_FAULT_FIRST_ROW + count) + 21, 246, 556, 23, 15);
   for (int i = 0; i < count; ++i) {
     const std::string& l = lines[static_cast<std::size_t>(i)];
     screen::drawText13(p, FILE_FAULT_COLUMN, FILE_FAULT_FIRST_ROW + i, l, static_cast<int>(l.size()), MESSAGE_COLOUR);

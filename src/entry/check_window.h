@@ -29,7 +29,7 @@ void showSchemeFault(platform::Platform& p, const scheme::SchemeCheckResult& res
 void showEfficiencyReplacement(platform::Platform& p, const scheme::EfficiencyReplacement& replacement);
 
 // The most characters of a line and lines of text the unreadable-file window holds.
-inline constexpr int FILE_FAULT_WIDTH = 36;
+inline constexpr int FILE_FAULT_WIDTH = 34;
 inline constexpr int FILE_FAULT_LINES = 8;
 
 // A message broken into lines of at most `width` characters, at blanks where it can be
