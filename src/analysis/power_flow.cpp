@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/analysis_records.h"
 #include "common/cp866.h"
+
+namespace analysis {
 
 namespace {
 
@@ -48,19 +51,22 @@ bool modeSpeeds(const SchemeTopology& topology, const EngagedSet& engaged, Solve
 }
 
 ModePowerFlow modePowerFlow(const SchemeTopology& topology, const EngagedSet& engaged, float ratio) {
-  ModePowerFlow flow;
-  if (ratio == 0.0f || ratioUndefined(ratio)) return flow;
+  if (ratio == 0.0f || ratioUndefined(ratio)) return {};
   for (int e = 1; e <= topology.engagedPerMode; ++e)
-    if (engaged[e] == 2) return flow;  // the output is held
+    if (engaged[e] == 2) return {};  // the output is held
   SolverVector w{};
-  if (!modeSpeeds(topology, engaged, w)) return flow;
+  if (!modeSpeeds(topology, engaged, w)) return {};
   SolverMatrix a{};
   SolverVector t{};
   std::int16_t direction = 1;
   if (solveModeTorques(topology.elementCount, 1, 2, topology.mechanismElements, topology.mechanismCount,
                        topology.engagedPerMode, engaged, topology.mechanismK, a, t, direction) != 0)
-    return flow;
+    return {};
+  return powerFlowOf(topology, w, t);
+}
 
+ModePowerFlow powerFlowOf(const SchemeTopology& topology, const SolverVector& w, const SolverVector& t) {
+  ModePowerFlow flow;
   flow.transmits = true;
   flow.mechanismCount = topology.mechanismCount;
   float loss = 0.0f;
@@ -84,13 +90,6 @@ ModePowerFlow modePowerFlow(const SchemeTopology& topology, const EngagedSet& en
   flow.circulates = flow.circulating > 1.0f + CIRCULATION_TOLERANCE;
   flow.estimatedEfficiency = 1.0f - loss;
   return flow;
-}
-
-std::vector<ModePowerFlow> analysisPowerFlow(const SchemeTopology& topology, const AnalysisResults& results) {
-  std::vector<ModePowerFlow> flows;
-  for (int i = 1; i <= results.analysedModeCount; ++i)
-    flows.push_back(modePowerFlow(topology, results.modeEngaged[i], results.modeRatio[i]));
-  return flows;
 }
 
 std::string engagedLabel(const SchemeTopology& topology, const EngagedSet& engaged) {
@@ -161,11 +160,12 @@ std::vector<std::string> powerTableLines(const SchemeTopology& topology, const A
       "Потоки мощности: мощность на входе O равна 1; P = T*w, плюс - в механизм;",
       "P зацепл. = T(I)*(w(I) - w(водила)); Pmax - наибольшая |P| звена;",
       "оценка КПД = 1 - сумма (1 - КПД мех.)*|P зацепл.|; циркуляция: Pmax > 1.001"};
-  const std::vector<ModePowerFlow> flows = analysisPowerFlow(topology, results);
   for (int i = 1; i <= results.analysedModeCount; ++i) {
     lines.emplace_back();
-    for (std::string& l : modeLines(topology, results, i, flows[static_cast<std::size_t>(i - 1)]))
+    for (std::string& l : modeLines(topology, results, i, results.records.powerFlows[i]))
       lines.push_back(std::move(l));
   }
   return lines;
 }
+
+}  // namespace analysis

@@ -16,6 +16,8 @@ using namespace scheme;
 
 namespace batch {
 
+using namespace analysis;
+
 namespace {
 
 void printLines(const std::vector<std::string>& lines) {

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace batch {
 

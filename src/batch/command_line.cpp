@@ -16,6 +16,7 @@
 #include "batch/report_command.h"
 #include "batch/standard_output.h"
 #include "batch/synthesis_commands.h"
+#include "batch/synthesize_command.h"
 #include "formats/scheme_json.h"
 
 namespace batch {
@@ -42,6 +43,8 @@ constexpr Command kCommands[] = {
     {"--block", "I1 II1 C1 K1 I2 II2 C2 K2", "the four mechanisms of a two-DOF block", runBlockCommand},
     {"--extra-ratios", "R1,R2,...,Rn --clutch-link J", "the additional ratios of a 2-DOF gearbox",
      runExtraRatiosCommand},
+    {"--synthesize", "TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json] [--progress]",
+     "the ranked schemes that realise a ratio table", runSynthesizeCommand},
 };
 
 constexpr const char* kGeneral =

@@ -29,6 +29,7 @@
 #include "platform/platform.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace batch {
 
@@ -101,6 +102,7 @@ int runReportCommand(const std::vector<std::string>& args) {
   if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0)
     return status;
   BatchAnalysis analysis;
+  analysis.reportLines = format == ResultFormat::Text;
   if (const int status = analyseBatchStudyKeepingReport(kCommand, study, analysis); status != 0) return status;
   const SchemeTopology& topology = study.topology;
   platform::ExtendedMemory& xms = analysis.xms;
@@ -109,7 +111,12 @@ int runReportCommand(const std::vector<std::string>& args) {
 
   std::string printed, file;
   if (format == ResultFormat::Text) {
-    for (const auto& l : reportLines(xms, report)) {
+    const auto lines = reportLines(xms, report);
+    if (!lines) {
+      std::fprintf(stderr, "%s: the report could not be read back from its memory block\n", kCommand);
+      return 4;
+    }
+    for (const auto& l : *lines) {
       printed += trimmedUtf8(l) + "\n";
       file += l + "\r\n";
     }
@@ -121,7 +128,10 @@ int runReportCommand(const std::vector<std::string>& args) {
     printed += "\n";
     for (const auto& l : powerTableLines(topology, results)) printed += l + "\n";
   }
-  releaseResultReport(xms, report);
+  if (!releaseResultReport(xms, report)) {
+    std::fprintf(stderr, "%s\n", std::string(analysisStopMessage(AnalysisOutcome::StopStoreRelease)).c_str());
+    return 4;
+  }
   if (arguments.haveOut) {
     if (const platform::SaveStatus saved = platform::saveFile(arguments.outPath, file); !saved.ok()) {
       std::fprintf(stderr, "vesk --report: cannot write '%s': %s\n", arguments.outPath.c_str(),

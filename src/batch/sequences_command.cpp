@@ -22,6 +22,8 @@ using namespace scheme;
 
 namespace batch {
 
+using namespace analysis;
+
 namespace {
 
 constexpr const char* kCommand = "vesk --sequences";

@@ -12,6 +12,7 @@
 #include "support/command_run.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using test_support::CommandRun;

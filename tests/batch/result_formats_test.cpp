@@ -18,6 +18,7 @@
 #include "support/command_run.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using batch::StudyResults;
@@ -78,7 +79,7 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
     ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
     const Json doc = Json::parse(studyResultsJson(valuesOf(s)));
     const SchemeTopology& t = s.scheme.topology;
-    const AnalysisRecords& rec = s.report.records;
+    const AnalysisRecords& rec = s.results.records;
     ASSERT_EQ(doc["modes"].size(), static_cast<std::size_t>(s.results.analysedModeCount));
     ASSERT_EQ(doc["elements"].size(), static_cast<std::size_t>(t.elementCount));
     for (int i = 1; i <= s.results.analysedModeCount; ++i) {
@@ -103,7 +104,7 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
       }
       for (int j = 1; j <= t.elementCount; ++j)
         expectReal(m["speeds"][doc["elements"][static_cast<std::size_t>(j - 1)].get<std::string>()],
-                   rec.speeds[i][j], "speed " + std::to_string(j));
+                   rec.speeds[i].w[j], "speed " + std::to_string(j));
       for (int p = 1; p <= t.mechanismCount; ++p)
         expectReal(m["mechanismTorques"][doc["mechanisms"][static_cast<std::size_t>(p - 1)].get<std::string>()],
                    rec.torques[i][p], "torque " + std::to_string(p));
@@ -125,8 +126,8 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
       for (const auto& line : s.lines) printed = printed || line.find(formula.substr(0, 40)) != std::string::npos;
       EXPECT_TRUE(printed) << formula;
     }
-    expectReal(doc["parkingSpeedSquares"], s.report.parking.bestSum, "parking");
-    expectReal(doc["forwardSpeedSquares"], s.report.parking.totalSum, "sum of squares");
+    expectReal(doc["parkingSpeedSquares"], s.results.records.parking.bestSum, "parking");
+    expectReal(doc["forwardSpeedSquares"], s.results.records.parking.totalSum, "sum of squares");
     ASSERT_EQ(doc["recommendedParking"].size(), static_cast<std::size_t>(t.engagedPerMode));
   }
 }

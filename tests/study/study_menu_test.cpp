@@ -19,6 +19,7 @@
 using namespace study;
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using namespace modes_test;

@@ -1,0 +1,189 @@
+// Mode ratios of a structure from the minors of its set equations.
+#include "topology/kinematics.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace topology {
+
+void cornerValues(const Poly& p, int n, const Box& box, std::array<double, MAX_COEFFICIENTS>& v) {
+  const int size = 1 << n;
+  std::copy(p.c.begin(), p.c.begin() + size, v.begin());
+  for (int j = 0; j < n; ++j) {
+    const int bit = 1 << j;
+    for (int mask = 0; mask < size; ++mask) {
+      if (mask & bit) continue;
+      const double c0 = v[mask], c1 = v[mask | bit];
+      v[mask] = c0 + box.lo[j] * c1;
+      v[mask | bit] = c0 + box.hi[j] * c1;
+    }
+  }
+}
+
+double evaluate(const Poly& p, int n, const double* k) {
+  std::array<double, MAX_COEFFICIENTS> v;
+  int size = 1 << n;
+  std::copy(p.c.begin(), p.c.begin() + size, v.begin());
+  // Highest variable first: the upper half holds the coefficients with that k.
+  for (int j = n - 1; j >= 0; --j) {
+    size >>= 1;
+    for (int mask = 0; mask < size; ++mask) v[mask] += k[j] * v[mask + size];
+  }
+  return v[0];
+}
+
+bool isZero(const Poly& p, int n) {
+  for (int i = 0; i < (1 << n); ++i)
+    if (p.c[i] != 0) return false;
+  return true;
+}
+
+RatioRange ratioRange(const Poly& num, const Poly& den, int n, const Box& box) {
+  std::array<double, MAX_COEFFICIENTS> nv, dv;
+  cornerValues(den, n, box, dv);
+  const int size = 1 << n;
+  double dmin = dv[0], dmax = dv[0];
+  for (int i = 1; i < size; ++i) dmin = std::min(dmin, dv[i]), dmax = std::max(dmax, dv[i]);
+  RatioRange r;
+  if (!(dmin > 1e-12 || dmax < -1e-12)) return r;
+  cornerValues(num, n, box, nv);
+  r.bounded = true;
+  r.min = r.max = nv[0] / dv[0];
+  for (int i = 1; i < size; ++i) {
+    const double q = nv[i] / dv[i];
+    r.min = std::min(r.min, q);
+    r.max = std::max(r.max, q);
+  }
+  return r;
+}
+
+bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo, double hi) {
+  const int size = 1 << n;
+  std::array<double, MAX_COEFFICIENTS> nv{}, dv{};
+  cornerValues(den, n, box, dv);
+  cornerValues(num, n, box, nv);
+  double dMax = dv[0], dMin = dv[0];
+  for (int i = 1; i < size; ++i) dMax = std::max(dMax, dv[i]), dMin = std::min(dMin, dv[i]);
+  if (dMin > 1e-12 || dMax < -1e-12) {  // the exact range
+    double rMin = nv[0] / dv[0], rMax = rMin;
+    for (int i = 1; i < size; ++i) {
+      const double q = nv[i] / dv[i];
+      rMin = std::min(rMin, q), rMax = std::max(rMax, q);
+    }
+    return rMax >= lo && rMin <= hi;
+  }
+  double aMax = -INFINITY, aMin = INFINITY, bMax = -INFINITY, bMin = INFINITY;
+  for (int i = 0; i < size; ++i) {
+    const double a = nv[i] - lo * dv[i], b = nv[i] - hi * dv[i];
+    aMax = std::max(aMax, a), aMin = std::min(aMin, a);
+    bMax = std::max(bMax, b), bMin = std::min(bMin, b);
+  }
+  // D > 0 needs N - lo D >= 0 >= N - hi D; D < 0 the reverse.
+  return (dMax > 0 && aMax >= 0 && bMin <= 0) || (dMin < 0 && aMin <= 0 && bMax >= 0);
+}
+
+namespace {
+
+// Entry of set row j in the column of a member: a + b k_j.
+constexpr double kA[3] = {1, 0, -1};
+constexpr double kB[3] = {0, -1, 1};
+
+int inversions(const int* c, int count) {
+  int inv = 0;
+  for (int i = 0; i < count; ++i)
+    for (int j = i + 1; j < count; ++j) inv += c[i] > c[j];
+  return inv;
+}
+
+}  // namespace
+
+Kinematics::Kinematics(const Structure& s)
+    : n_(s.sets), links_(s.links()), o_(s.o), x_(s.x) {
+  for (int l = 0; l < links_; ++l)
+    if (l != o_ && l != x_) elements_.push_back({l, -1});
+  for (int a = 0; a < links_; ++a)
+    for (int b = a + 1; b < links_; ++b) elements_.push_back({a, b});
+
+  // role[j][column]: the member of set j in that link, or -1.
+  std::vector<std::array<int, MAX_LINKS>> role(n_);
+  for (int j = 0; j < n_; ++j) {
+    role[j].fill(-1);
+    for (int t = 0; t < 3; ++t) role[j][s.link(j, t)] = t;
+  }
+  minorIndex_.assign(1u << links_, -1);
+  for (unsigned cols = 0; cols < (1u << links_); ++cols) {
+    if (std::popcount(cols) != n_) continue;
+    int column[MAX_SETS];
+    for (int i = 0, c = 0; c < links_; ++c)
+      if (cols & (1u << c)) column[i++] = c;
+    Poly det;
+    // Rows in order, each taking one unused column of the minor (position p).
+    int pick[MAX_SETS];
+    auto expand = [&](auto&& self, int row, unsigned used) -> void {
+      if (row == n_) {
+        const double sign = inversions(pick, n_) % 2 ? -1.0 : 1.0;
+        for (int mask = 0; mask < (1 << n_); ++mask) {
+          double term = sign;
+          for (int j = 0; j < n_ && term != 0; ++j) {
+            const int t = role[j][column[pick[j]]];
+            term *= (mask >> j) & 1 ? kB[t] : kA[t];
+          }
+          det.c[mask] += term;
+        }
+        return;
+      }
+      for (int p = 0; p < n_; ++p) {
+        if (used & (1u << p) || role[row][column[p]] < 0) continue;
+        pick[row] = p;
+        self(self, row + 1, used | (1u << p));
+      }
+    };
+    expand(expand, 0, 0);
+    minorIndex_[cols] = static_cast<int>(minors_.size());
+    minors_.push_back(det);
+  }
+}
+
+ModeRatio Kinematics::mode(const int* elementIndices, int count) const {
+  ModeRatio m;
+  const unsigned all = (1u << links_) - 1;
+  const int size = 1 << n_;
+  // Each element row has one column (brake) or two (clutch, +1 and -1).
+  const int choices = 1 << count;
+  for (int choice = 0; choice < choices; ++choice) {
+    int cols[MAX_LINKS];
+    double coefficient = 1;
+    bool valid = true;
+    for (int i = 0; i < count && valid; ++i) {
+      const ShiftElement& e = elements_[elementIndices[i]];
+      const bool second = (choice >> i) & 1;
+      if (second && e.brake()) valid = false;
+      cols[i] = second ? e.b : e.a;
+      if (second) coefficient = -coefficient;
+    }
+    if (!valid) continue;
+    for (int last = 0; last < 2; ++last) {
+      cols[count] = last == 0 ? o_ : x_;
+      unsigned below = 0;
+      bool distinct = true;
+      for (int i = 0; i <= count; ++i) {
+        distinct &= !(below & (1u << cols[i]));
+        below |= 1u << cols[i];
+      }
+      if (!distinct) continue;
+      const unsigned above = all & ~below;
+      int parity = inversions(cols, count + 1);
+      for (int i = 0; i <= count; ++i) parity += std::popcount(above >> (cols[i] + 1));
+      const double sign = parity % 2 ? -coefficient : coefficient;
+      const Poly& q = minor(above);
+      Poly& target = last == 0 ? m.num : m.den;
+      for (int c = 0; c < size; ++c) target.c[c] += sign * q.c[c];
+    }
+  }
+  m.proper = !isZero(m.num, n_) && !isZero(m.den, n_);
+  m.direct = m.proper && std::equal(m.num.c.begin(), m.num.c.begin() + size, m.den.c.begin());
+  return m;
+}
+
+}  // namespace topology

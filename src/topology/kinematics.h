@@ -1,0 +1,78 @@
+// The ratio of every mode of a structure as a function of the sets' k.
+//
+// The link speeds w solve the set equations w(sun) - k w(ring) - (1 - k) w(carrier) = 0,
+// one row per engaged element (a brake w(a) = 0, a clutch w(a) - w(b) = 0) and the
+// input row w(O) = 1. By Cramer's rule the ratio w(O) / w(X) is det[M; E; O] /
+// det[M; E; X], where M are the set rows, E the element rows and the last row picks O
+// or X. Each k stands in one row only, so both determinants are multilinear in the k:
+// a Poly holds the 2^n coefficients, bit j of the index standing for k of set j.
+// Laplace's expansion along the constant rows below M writes both as signed sums of
+// the n-by-n minors of M, computed once per structure; a mode then costs a few
+// additions. Over a box of k a multilinear function takes its extremes at corners, and
+// where the denominator keeps its sign the ratio is monotone in each k: its range over
+// the box is spanned by its corner values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "topology/structures.h"
+#include "topology/search.h"
+
+namespace topology {
+
+inline constexpr int MAX_SETS = 5;
+inline constexpr int MAX_LINKS = 11;
+inline constexpr int MAX_COEFFICIENTS = 1 << MAX_SETS;
+
+struct Poly {
+  std::array<double, MAX_COEFFICIENTS> c{};
+};
+
+struct Box {
+  std::array<double, MAX_SETS> lo{}, hi{};
+};
+
+// The values of p at the 2^n corners of the box (corner bit j set: hi of set j).
+void cornerValues(const Poly& p, int n, const Box& box, std::array<double, MAX_COEFFICIENTS>& out);
+double evaluate(const Poly& p, int n, const double* k);
+bool isZero(const Poly& p, int n);
+
+// The range of N / D over a box; unbounded when D does not keep one sign.
+struct RatioRange {
+  bool bounded = false;
+  double min = 0, max = 0;
+};
+RatioRange ratioRange(const Poly& num, const Poly& den, int n, const Box& box);
+
+// Whether N / D can lie in [lo, hi] somewhere in the box: the exact range where D keeps
+// its sign; otherwise a necessary test on the signs N - lo D and N - hi D can take on
+// either side of the pole (both multilinear, so their extremes are corner values).
+bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo, double hi);
+
+struct ModeRatio {
+  Poly num, den;
+  bool proper = false;  // both determinants non-zero: the output turns, the input may
+  bool direct = false;  // num == den: ratio 1 for every k
+};
+
+// The shift elements a structure can carry (brakes on every link but O and X, then
+// clutches on every pair of links) and the ratio of any set of them.
+class Kinematics {
+ public:
+  explicit Kinematics(const Structure& s);
+  int sets() const { return n_; }
+  int links() const { return links_; }
+  const std::vector<ShiftElement>& elements() const { return elements_; }
+  ModeRatio mode(const int* elementIndices, int count) const;
+
+ private:
+  const Poly& minor(unsigned columns) const { return minors_[minorIndex_[columns]]; }
+  int n_, links_, o_, x_;
+  std::vector<ShiftElement> elements_;
+  std::vector<int> minorIndex_;  // by column mask of n columns
+  std::vector<Poly> minors_;
+};
+
+}  // namespace topology

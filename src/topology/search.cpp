@@ -1,0 +1,585 @@
+// The search of one chunk: per structure the modes of every set of shift elements and
+// their ratio ranges over the k box, the rules that drop a structure, the topologies
+// built gear by gear, their fits, and the candidates studied and ranked.
+#include "topology/search.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "topology/fit.h"
+#include "topology/kinematics.h"
+#include "topology/structures.h"
+#include "topology/study.h"
+#include "topology/teeth.h"
+
+namespace topology {
+
+const char* targetFault(const Target& t) {
+  if (t.forward.empty() && t.reverse.empty()) return "no gear ratio is given";
+  for (double r : t.forward)
+    if (!(r > 0) || !std::isfinite(r)) return "a forward ratio is not a positive number";
+  for (double r : t.reverse)
+    if (!(r < 0) || !std::isfinite(r)) return "a reverse ratio is not a negative number";
+  if (!(t.tolerance > 0 && t.tolerance < 0.5)) return "the tolerance lies outside 0 to 0.5";
+  if (t.planetarySets < 1 || t.planetarySets > MAX_SETS) return "planetarySets lies outside 1 to 5";
+  if (t.engaged < 1 || t.engaged > 4) return "engaged lies outside 1 to 4";
+  if (t.links() > MAX_LINKS) return "the sets and engaged elements need more than 11 links";
+  if (t.shiftElements <= t.engaged) return "shiftElements must exceed engaged";
+  if (t.brakes.min < 0 || t.brakes.min > t.brakes.max) return "the brake range is empty";
+  if (t.freeLinks.min < 0 || t.freeLinks.min > t.freeLinks.max || t.freeLinks.max > 2)
+    return "freeLinks lies outside 0 to 2";
+  if (!(t.kMin < t.kMax) || !(t.kMax < -1.01) || !std::isfinite(t.kMin))
+    return "the k box must be a range of negative k below -1";
+  if (t.gears() > t.shiftElements * 8) return "more gears than modes";
+  return nullptr;
+}
+
+StageCounts& StageCounts::operator+=(const StageCounts& o) {
+  structures += o.structures, placed += o.placed, choicesInSpace += o.choicesInSpace;
+  sameLinks += o.sameLinks, noDirectDrive += o.noDirectDrive, noReverse += o.noReverse;
+  gearUnreachable += o.gearUnreachable, structuresKept += o.structuresKept;
+  topologies += o.topologies, assignments += o.assignments, boxRejected += o.boxRejected;
+  cellCuts += o.cellCuts, fitted += o.fitted, withinTolerance += o.withinTolerance, undecided += o.undecided;
+  candidates += o.candidates;
+  return *this;
+}
+
+namespace {
+
+constexpr int kStructuresPerChunk = 32;
+
+std::int64_t binomial(int n, int k) {
+  if (k < 0 || k > n) return 0;
+  std::int64_t r = 1;
+  for (int i = 1; i <= k; ++i) r = r * (n - k + i) / i;
+  return r;
+}
+
+int maxClutches(const Target& t) {
+  // The scheme model: at most 8 mechanisms (sets and clutches), 13 elements (links and clutches).
+  return std::min({8 - t.planetarySets, 13 - t.links(), t.shiftElements - t.brakes.min});
+}
+
+bool isDirectTarget(const Target& t, double r) { return t.directDrive && std::abs(r - 1) < 1e-12; }
+
+bool inBand(const ModeRatio& m, int n, const Box& box, double target, double tol) {
+  const double lo = target > 0 ? target * (1 - tol) : target * (1 + tol);
+  const double hi = target > 0 ? target * (1 + tol) : target * (1 - tol);
+  return mayLieIn(m.num, m.den, n, box, lo, hi);
+}
+
+// Sets of `e` elements numbered by the combinatorial number system.
+struct Ranker {
+  std::vector<std::array<std::int64_t, 6>> c;
+  explicit Ranker(int elements) : c(elements + 1) {
+    for (int n = 0; n <= elements; ++n)
+      for (int k = 0; k < 6; ++k) c[n][k] = binomial(n, k);
+  }
+  std::int64_t rank(const int* sorted, int e) const {
+    std::int64_t r = 0;
+    for (int i = 0; i < e; ++i) r += c[sorted[i]][i + 1];
+    return r;
+  }
+};
+
+struct ModeInfo {
+  ModeRatio ratio;
+  std::uint64_t mask = 0;
+  std::array<int, 4> elements{};
+};
+
+class StructureSearch {
+ public:
+  StructureSearch(const Target& t, const Structure& s, StageCounts& counts)
+      : t_(t), s_(s), counts_(counts), kin_(s), ranker_(static_cast<int>(kin_.elements().size())) {}
+
+  void run(std::vector<Candidate>& out);
+
+ private:
+  bool buildModes();
+  void walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment);
+  void planOrder();
+  std::uint64_t boxMask(int gear, int mode);
+  bool acceptUnion(std::uint64_t mask) const;
+  bool canonical(std::uint64_t mask) const;
+  int modeOf(const int* sorted) const { return static_cast<int>(ranker_.rank(sorted, t_.engaged)); }
+  Candidate makeCandidate(std::uint64_t mask, const std::vector<int>& assignment, const FitOutcome& fit) const;
+
+  const Target& t_;
+  const Structure& s_;
+  StageCounts& counts_;
+  Kinematics kin_;
+  Ranker ranker_;
+  Box box_;
+  std::vector<double> targets_;
+  std::vector<ModeInfo> modes_;
+  std::vector<std::vector<char>> fits_;       // [gear][mode]
+  std::vector<std::vector<int>> fitList_;     // [gear] modes in rank order
+  std::vector<int> order_, anchor_;
+  std::vector<std::vector<int>> elementImage_;  // [automorphism][element]
+  // The k box cut into a grid shared by all gears: which cells can hold gear g in mode
+  // m (computed when first asked; bit 63 set while unknown).
+  std::vector<Box> cells_;
+  std::vector<std::unordered_map<int, std::uint64_t>> cellMasks_;
+  struct Assignment {
+    std::vector<int> modes;
+    std::uint64_t cells;
+  };
+  std::map<std::uint64_t, std::vector<Assignment>> topologies_;
+};
+
+// Cells per k: the grid has at most 64 cells.
+int cellsPerSet(int sets) { return sets <= 2 ? 8 : sets == 3 ? 4 : 2; }
+
+bool StructureSearch::buildModes() {
+  const int e = t_.engaged, n = t_.planetarySets;
+  const int elements = static_cast<int>(kin_.elements().size());
+  for (int j = 0; j < n; ++j) box_.lo[j] = t_.kMin, box_.hi[j] = t_.kMax;
+  const int per = cellsPerSet(n);
+  int cellCount = 1;
+  for (int j = 0; j < n; ++j) cellCount *= per;
+  const double step = (t_.kMax - t_.kMin) / per;
+  for (int cell = 0; cell < cellCount; ++cell) {
+    Box b;
+    for (int j = 0, rest = cell; j < n; ++j, rest /= per) {
+      b.lo[j] = t_.kMin + step * (rest % per);
+      b.hi[j] = (rest % per == per - 1) ? t_.kMax : b.lo[j] + step;
+    }
+    cells_.push_back(b);
+  }
+  modes_.resize(binomial(elements, e));
+  std::array<int, 4> c{};
+  auto visit = [&](auto&& self, int depth, int from) -> void {
+    if (depth == e) {
+      ModeInfo& m = modes_[modeOf(c.data())];
+      m.elements = c;
+      for (int i = 0; i < e; ++i) m.mask |= std::uint64_t{1} << c[i];
+      m.ratio = kin_.mode(c.data(), e);
+      return;
+    }
+    for (int i = from; i < elements; ++i) c[depth] = i, self(self, depth + 1, i + 1);
+  };
+  visit(visit, 0, 0);
+
+  targets_ = t_.forward;
+  targets_.insert(targets_.end(), t_.reverse.begin(), t_.reverse.end());
+  const int gears = static_cast<int>(targets_.size());
+  fits_.assign(gears, std::vector<char>(modes_.size(), 0));
+  cellMasks_.assign(gears, {});
+  fitList_.assign(gears, {});
+  bool anyDirect = false, anyReverse = t_.reverse.empty(), everyGear = true;
+  for (int g = 0; g < gears; ++g) {
+    for (std::size_t m = 0; m < modes_.size(); ++m) {
+      const ModeInfo& mode = modes_[m];
+      if (!mode.ratio.proper) continue;
+      bool fits;
+      if (isDirectTarget(t_, targets_[g])) fits = mode.ratio.direct;
+      else if (mode.ratio.direct) fits = std::abs(targets_[g] - 1) <= t_.tolerance * std::abs(targets_[g]);
+      else fits = inBand(mode.ratio, t_.planetarySets, box_, targets_[g], t_.tolerance);
+      if (!fits) continue;
+      fits_[g][m] = 1;
+      fitList_[g].push_back(static_cast<int>(m));
+    }
+    if (isDirectTarget(t_, targets_[g])) anyDirect = !fitList_[g].empty();
+    if (g >= static_cast<int>(t_.forward.size()) && !fitList_[g].empty()) anyReverse = true;
+    everyGear &= !fitList_[g].empty();
+  }
+  const bool wantsDirect = std::any_of(t_.forward.begin(), t_.forward.end(),
+                                       [&](double r) { return isDirectTarget(t_, r); });
+  if (wantsDirect && !anyDirect) return ++counts_.noDirectDrive, false;
+  if (!anyReverse) return ++counts_.noReverse, false;
+  if (!everyGear) return ++counts_.gearUnreachable, false;
+  ++counts_.structuresKept;
+  return true;
+}
+
+bool StructureSearch::acceptUnion(std::uint64_t mask) const {
+  int brakes = 0, clutches = 0;
+  std::vector<int> freeClutches(s_.links(), 0);
+  for (std::uint64_t m = mask; m; m &= m - 1) {
+    const ShiftElement& e = kin_.elements()[std::countr_zero(m)];
+    if (e.brake()) {
+      ++brakes;
+    } else {
+      ++clutches;
+      ++freeClutches[e.a];
+      ++freeClutches[e.b];
+    }
+  }
+  if (brakes < t_.brakes.min || brakes > t_.brakes.max || clutches > maxClutches(t_)) return false;
+  // A free link is reached through clutches only; with fewer than two it is no link of
+  // its own but an element engaged in every gear (or never).
+  for (int l = s_.memberLinks; l < s_.links(); ++l)
+    if (freeClutches[l] < 2) return false;
+  return true;
+}
+
+bool StructureSearch::canonical(std::uint64_t mask) const {
+  for (const auto& image : elementImage_) {
+    std::uint64_t moved = 0;
+    for (std::uint64_t m = mask; m; m &= m - 1) moved |= std::uint64_t{1} << image[std::countr_zero(m)];
+    if (moved < mask) return false;
+  }
+  return true;
+}
+
+std::uint64_t StructureSearch::boxMask(int gear, int mode) {
+  auto [place, inserted] = cellMasks_[gear].try_emplace(mode, 0);
+  if (!inserted) return place->second;
+  const ModeRatio& m = modes_[mode].ratio;
+  if (m.direct) return place->second = ~std::uint64_t{0} >> (64 - cells_.size());
+  for (std::size_t c = 0; c < cells_.size(); ++c)
+    if (inBand(m, t_.planetarySets, cells_[c], targets_[gear], t_.tolerance)) place->second |= std::uint64_t{1} << c;
+  return place->second;
+}
+
+void StructureSearch::walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment) {
+  const int e = t_.engaged, limit = t_.shiftElements;
+  if (pos == static_cast<int>(order_.size())) {
+    if (std::popcount(unionMask) == limit && acceptUnion(unionMask) && canonical(unionMask))
+      topologies_[unionMask].push_back({assignment, cells});
+    return;
+  }
+  const int gear = order_[pos];
+  auto tryMode = [&](int m) {
+    if (!fits_[gear][m]) return;
+    for (int i = 0; i < pos; ++i)
+      if (assignment[order_[i]] == m) return;
+    const std::uint64_t grown = unionMask | modes_[m].mask;
+    if (std::popcount(grown) > limit) return;
+    // The bound shared by the gears so far: some cell must hold them all.
+    const std::uint64_t still = cells & boxMask(gear, m);
+    if (!still) return void(++counts_.cellCuts);
+    assignment[gear] = m;
+    walk(pos + 1, grown, still, assignment);
+    assignment[gear] = -1;
+  };
+  if (anchor_[pos] >= 0) {
+    // Single swap with the neighbouring gear already placed: one element out, one in.
+    const ModeInfo& next = modes_[assignment[anchor_[pos]]];
+    const int elements = static_cast<int>(kin_.elements().size());
+    const bool full = std::popcount(unionMask) == limit;
+    for (int out = 0; out < e; ++out)
+      for (int in = 0; in < elements; ++in) {
+        if (next.mask >> in & 1) continue;
+        if (full && !(unionMask >> in & 1)) continue;
+        std::array<int, 4> c = next.elements;
+        c[out] = in;
+        // Restore the order around the one element replaced.
+        for (int i = out; i > 0 && c[i] < c[i - 1]; --i) std::swap(c[i], c[i - 1]);
+        for (int i = out; i + 1 < e && c[i] > c[i + 1]; ++i) std::swap(c[i], c[i + 1]);
+        tryMode(modeOf(c.data()));
+      }
+    return;
+  }
+  for (int m : fitList_[gear]) tryMode(m);
+}
+
+// The gears in the order they are placed: the forward gear with the fewest modes first
+// (the direct drive, as a rule), the chain of single swaps outwards from it, then the
+// reverse gears. anchor: the gear whose mode a gear's mode swaps one element of.
+void StructureSearch::planOrder() {
+  const int forward = static_cast<int>(t_.forward.size()), gears = static_cast<int>(targets_.size());
+  order_.clear();
+  anchor_.clear();
+  int first = 0;
+  for (int g = 1; g < forward; ++g)
+    if (fitList_[g].size() < fitList_[first].size()) first = g;
+  const bool chain = t_.singleSwap;
+  if (forward > 0) {
+    order_.push_back(first), anchor_.push_back(-1);
+    for (int g = first - 1; g >= 0; --g) order_.push_back(g), anchor_.push_back(chain ? g + 1 : -1);
+    for (int g = first + 1; g < forward; ++g) order_.push_back(g), anchor_.push_back(chain ? g - 1 : -1);
+  }
+  for (int g = forward; g < gears; ++g) order_.push_back(g), anchor_.push_back(-1);
+}
+
+void StructureSearch::run(std::vector<Candidate>& out) {
+  for (int j = 0; j + 1 < s_.sets; ++j)
+    for (int i = j + 1; i < s_.sets; ++i) {
+      std::array<int, 3> a{s_.link(j, 0), s_.link(j, 1), s_.link(j, 2)};
+      std::array<int, 3> b{s_.link(i, 0), s_.link(i, 1), s_.link(i, 2)};
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      if (a == b) return void(++counts_.sameLinks);
+    }
+  const int brakes = s_.links() - 2;
+  const int clutches = s_.links() * (s_.links() - 1) / 2;
+  for (int b = t_.brakes.min; b <= std::min(t_.brakes.max, t_.shiftElements); ++b)
+    if (t_.shiftElements - b <= maxClutches(t_))
+      counts_.choicesInSpace += binomial(brakes, b) * binomial(clutches, t_.shiftElements - b);
+  if (!buildModes()) return;
+
+  const auto& elements = kin_.elements();
+  for (const auto& g : s_.automorphisms) {
+    std::vector<int> image(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      ShiftElement moved{g[elements[i].a], elements[i].brake() ? -1 : g[elements[i].b]};
+      if (!moved.brake() && moved.a > moved.b) std::swap(moved.a, moved.b);
+      image[i] = static_cast<int>(std::find(elements.begin(), elements.end(), moved) - elements.begin());
+    }
+    elementImage_.push_back(std::move(image));
+  }
+  planOrder();
+  std::vector<int> assignment(targets_.size(), -1);
+  walk(0, 0, ~std::uint64_t{0} >> (64 - cells_.size()), assignment);
+
+  FitProblem problem;
+  problem.sets = t_.planetarySets;
+  problem.targets = targets_;
+  problem.tolerance = t_.tolerance;
+  problem.box = box_;
+  for (const auto& [mask, assignments] : topologies_) {
+    ++counts_.topologies;
+    FitOutcome best;
+    best.maxError = INFINITY;
+    const std::vector<int>* bestAssignment = nullptr;
+    for (const Assignment& a : assignments) {
+      ++counts_.assignments;
+      problem.gears.clear();
+      for (int m : a.modes) problem.gears.push_back(&modes_[m].ratio);
+      std::vector<Box> start;
+      for (std::size_t c = 0; c < cells_.size(); ++c)
+        if (a.cells >> c & 1) start.push_back(cells_[c]);
+      // Once the topology has a fit, another assignment matters only if it does better.
+      problem.tolerance = std::min(t_.tolerance, best.maxError);
+      FitOutcome fit = fitAssignment(problem, start);
+      counts_.fitted += fit.fitted;
+      counts_.boxRejected += fit.verdict == FitVerdict::Rejected;
+      counts_.undecided += fit.verdict == FitVerdict::Undecided;
+      if (fit.verdict == FitVerdict::Found && fit.maxError < best.maxError) best = fit, bestAssignment = &a.modes;
+    }
+    if (!bestAssignment) continue;
+    ++counts_.withinTolerance;
+    out.push_back(makeCandidate(mask, *bestAssignment, best));
+  }
+}
+
+Candidate StructureSearch::makeCandidate(std::uint64_t mask, const std::vector<int>& assignment,
+                                         const FitOutcome& fit) const {
+  Candidate c;
+  const int links = s_.links();
+  std::vector<int> number(links);
+  number[s_.o] = 0;
+  number[s_.x] = 1;
+  for (int l = 0, next = 2; l < links; ++l)
+    if (l != s_.o && l != s_.x) number[l] = next++;
+  auto letter = [&](int l) { return number[l] == 0 ? 'O' : number[l] == 1 ? 'X' : char('a' + number[l] - 2); };
+  c.linkCount = links;
+  std::string text = "sets ";
+  for (int j = 0; j < s_.sets; ++j) {
+    c.sets.push_back({number[s_.link(j, SUN)], number[s_.link(j, RING)], number[s_.link(j, CARRIER)]});
+    if (j) text += ',';
+    for (int t = 0; t < 3; ++t) text += letter(s_.link(j, t));
+  }
+  if (s_.freeLinks) {
+    text += "; free ";
+    for (int l = s_.memberLinks; l < links; ++l) text += letter(l);
+  }
+  std::vector<int> position(kin_.elements().size(), -1);
+  std::string brakes, clutches;
+  for (std::uint64_t m = mask; m; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    const ShiftElement& e = kin_.elements()[i];
+    position[i] = static_cast<int>(c.elements.size());
+    c.elements.push_back({number[e.a], e.brake() ? -1 : number[e.b]});
+    if (e.brake()) {
+      brakes += brakes.empty() ? "" : ",";
+      brakes += letter(e.a);
+    } else {
+      clutches += clutches.empty() ? "" : ",";
+      clutches += letter(e.a);
+      clutches += letter(e.b);
+    }
+  }
+  c.structure = text + "; brakes " + (brakes.empty() ? "-" : brakes) + "; clutches " +
+                (clutches.empty() ? "-" : clutches);
+  // The k as a scheme file holds them, single precision.
+  c.k = fit.k;
+  for (double& k : c.k) k = static_cast<float>(k);
+  std::vector<double> teethK = c.k;
+  for (int j = 0; j < t_.planetarySets; ++j) {
+    const TeethPair three = nearestTeeth(c.k[j], 3, t_.kMin, t_.kMax);
+    const TeethPair four = nearestTeeth(c.k[j], 4, t_.kMin, t_.kMax);
+    c.teeth.push_back({three.sun, three.ring, four.sun, four.ring});
+    if (three.found()) teethK[j] = three.k();
+  }
+  for (std::size_t g = 0; g < assignment.size(); ++g) {
+    Gear gear;
+    gear.target = targets_[g];
+    const ModeInfo& m = modes_[assignment[g]];
+    for (int i = 0; i < t_.engaged; ++i) gear.engaged.push_back(position[m.elements[i]]);
+    std::sort(gear.engaged.begin(), gear.engaged.end());
+    gear.ratio = evaluate(m.ratio.num, t_.planetarySets, c.k.data()) /
+                 evaluate(m.ratio.den, t_.planetarySets, c.k.data());
+    gear.teethRatio = evaluate(m.ratio.num, t_.planetarySets, teethK.data()) /
+                      evaluate(m.ratio.den, t_.planetarySets, teethK.data());
+    c.gears.push_back(gear);
+  }
+  c.metrics.maxError = fit.maxError;
+  return c;
+}
+
+double roundTo(double v, double step) { return std::round(v / step) * step; }
+
+// Equal gears with equal k: one kinematic scheme, several placements.
+std::vector<double> equivalenceKey(const Candidate& c) {
+  std::vector<double> key;
+  for (const Gear& g : c.gears) key.push_back(roundTo(g.ratio / g.target, 1e-5));
+  std::vector<double> k = c.k;
+  std::sort(k.begin(), k.end());
+  for (double v : k) key.push_back(roundTo(v, 1e-4));
+  return key;
+}
+
+}  // namespace
+
+bool rankLess(const Candidate& a, const Candidate& b) {
+  const Metrics &x = a.metrics, &y = b.metrics;
+  const double ex = std::round(x.maxError * 1e6), ey = std::round(y.maxError * 1e6);
+  if (ex != ey) return ex < ey;
+  const int px = x.planar == 1 ? 0 : 1, py = y.planar == 1 ? 0 : 1;
+  if (px != py) return px < py;
+  auto key = [](const Metrics& m) {
+    return std::array<double, 5>{-roundTo(m.minEfficiency, 1e-5), roundTo(m.maxElementSpeed, 1e-4),
+                                 roundTo(m.maxPlanetSpeed, 1e-4), roundTo(m.maxElementTorque, 1e-4),
+                                 roundTo(m.kOffCentre, 1e-4)};
+  };
+  const auto kx = key(x), ky = key(y);
+  if (kx != ky) return kx < ky;
+  return a.structure < b.structure;
+}
+
+ChunkResult merge(const std::vector<ChunkResult>& results) {
+  ChunkResult all;
+  std::vector<Candidate> flat;
+  for (const ChunkResult& r : results) {
+    all.counts += r.counts;
+    all.chunksDone += r.chunksDone;
+    for (const Candidate& c : r.candidates) {
+      Candidate head = c;
+      head.variants.clear();
+      flat.push_back(std::move(head));
+      for (const Candidate& v : c.variants) flat.push_back(v);
+    }
+  }
+  if (results.size() == 1) all.chunk = results[0].chunk;
+  std::sort(flat.begin(), flat.end(), rankLess);
+  std::map<std::vector<double>, std::size_t> entry;
+  for (Candidate& c : flat) {
+    const auto key = equivalenceKey(c);
+    const auto found = entry.find(key);
+    if (found == entry.end()) {
+      entry.emplace(key, all.candidates.size());
+      all.candidates.push_back(std::move(c));
+    } else {
+      all.candidates[found->second].variants.push_back(std::move(c));
+    }
+  }
+  all.counts.candidates = static_cast<std::int64_t>(all.candidates.size());
+  return all;
+}
+
+SearchSpace::SearchSpace(const Target& target) : target_(target), structures_(new StructureList) {
+  if (targetFault(target)) return;
+  for (int f = target.freeLinks.min; f <= target.freeLinks.max; ++f) {
+    auto part = enumerateStructures(target.planetarySets, target.links(), f);
+    const StructureCounts counts = countStructures(target.planetarySets, target.links(), f);
+    structures_->counts.partitions += counts.partitions;
+    structures_->counts.placed += counts.placed;
+    for (auto& s : part) structures_->structures.push_back(std::move(s));
+  }
+}
+
+SearchSpace::~SearchSpace() { delete structures_; }
+
+const StructureCounts& SearchSpace::structureCounts() const { return structures_->counts; }
+
+int SearchSpace::chunkCount() const {
+  const auto size = structures_->structures.size();
+  return static_cast<int>((size + kStructuresPerChunk - 1) / kStructuresPerChunk);
+}
+
+ChunkResult SearchSpace::searchChunk(int i, const std::atomic<bool>* stop) const {
+  ChunkResult result;
+  result.chunk = i;
+  if (i < 0 || i >= chunkCount()) return result;
+  // The structure counts belong to the first chunk, so that a merge of all chunks has
+  // them once.
+  if (i == 0) {
+    result.counts.structures = structures_->counts.partitions;
+    result.counts.placed = structures_->counts.placed;
+  }
+  const auto& all = structures_->structures;
+  const std::size_t end = std::min(all.size(), std::size_t(i + 1) * kStructuresPerChunk);
+  std::vector<Candidate> found;
+  for (std::size_t s = std::size_t(i) * kStructuresPerChunk; s < end; ++s) {
+    if (stop && stop->load()) return result;
+    StructureSearch(target_, all[s], result.counts).run(found);
+  }
+  std::vector<Candidate> studied;
+  for (Candidate& c : found)
+    if (studyCandidate(target_, c)) studied.push_back(std::move(c));
+  result.candidates = std::move(studied);
+  result.chunksDone = 1;
+  ChunkResult grouped = merge({result});
+  grouped.chunk = i;
+  return grouped;
+}
+
+int chunkCount(const Target& target) { return SearchSpace(target).chunkCount(); }
+
+ChunkResult searchChunk(const Target& target, int i) { return SearchSpace(target).searchChunk(i); }
+
+RunResult runSearch(const Target& target, const RunOptions& options) {
+  const SearchSpace space(target);
+  const int chunks = space.chunkCount();
+  int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::max(1, std::min(threads, std::max(1, chunks)));
+  std::vector<ChunkResult> results(chunks);
+  std::vector<char> done(chunks, 0);
+  std::atomic<int> next{0};
+  std::mutex mutex;
+  Progress progress;
+  progress.chunkCount = chunks;
+  const auto start = std::chrono::steady_clock::now();
+  auto work = [&] {
+    for (;;) {
+      if (options.stop && options.stop->load()) return;
+      const int i = next.fetch_add(1);
+      if (i >= chunks) return;
+      ChunkResult r = space.searchChunk(i, options.stop);
+      std::lock_guard lock(mutex);
+      if (r.chunksDone == 0) return;  // stopped inside the chunk
+      progress.candidates += r.counts.withinTolerance;
+      results[i] = std::move(r);
+      done[i] = 1;
+      ++progress.chunksDone;
+      progress.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (options.progress) options.progress(progress);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  RunResult run;
+  std::vector<ChunkResult> finished;
+  for (int i = 0; i < chunks; ++i)
+    if (done[i]) finished.push_back(std::move(results[i]));
+  run.complete = static_cast<int>(finished.size()) == chunks;
+  run.result = merge(finished);
+  if (!done.empty() && !done[0]) {  // chunk 0 carries the structure counts
+    run.result.counts.structures = space.structureCounts().partitions;
+    run.result.counts.placed = space.structureCounts().placed;
+  }
+  return run;
+}
+
+}  // namespace topology

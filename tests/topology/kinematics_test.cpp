@@ -1,0 +1,108 @@
+// The mode ratios from the minors against the study's own ratio of the same scheme,
+// and the box range against sampled values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "analysis/mode_table.h"
+#include "analysis/ratio_expression.h"
+#include "topology/kinematics.h"
+#include "topology/study.h"
+
+namespace {
+
+using namespace topology;
+using namespace scheme;
+
+// A candidate holding every brake and clutch of the structure, for the scheme check:
+// links renumbered O = 0, X = 1.
+Candidate asCandidate(const Structure& s, const std::vector<ShiftElement>& elements, std::vector<int>& number) {
+  Candidate c;
+  number.assign(s.links(), 0);
+  number[s.o] = 0;
+  number[s.x] = 1;
+  for (int l = 0, next = 2; l < s.links(); ++l)
+    if (l != s.o && l != s.x) number[l] = next++;
+  c.linkCount = s.links();
+  for (int j = 0; j < s.sets; ++j) c.sets.push_back({number[s.link(j, 0)], number[s.link(j, 1)], number[s.link(j, 2)]});
+  for (const ShiftElement& e : elements) c.elements.push_back({number[e.a], e.brake() ? -1 : number[e.b]});
+  return c;
+}
+
+TEST(Kinematics, SimpsonRatiosAtEqualSets) {
+  // O free, the suns joined (2), front ring 3, front carrier and rear ring X, rear carrier 4.
+  Structure s;
+  s.sets = 2, s.memberLinks = 4, s.freeLinks = 1;
+  s.member = {1, 2, 0, 1, 0, 3};
+  s.o = 4, s.x = 0;
+  const Kinematics kin(s);
+  auto index = [&](int a, int b) {
+    for (std::size_t i = 0; i < kin.elements().size(); ++i)
+      if (kin.elements()[i] == ShiftElement{a, b}) return static_cast<int>(i);
+    return -1;
+  };
+  const double k[] = {-2, -2};
+  const struct { int first[2]; double ratio; bool direct; } gears[] = {
+      {{index(2, 4), index(3, -1)}, 2.5, false},  // forward clutch, rear carrier held
+      {{index(2, 4), index(1, -1)}, 1.5, false},  // forward clutch, suns held
+      {{index(1, 4), index(2, 4)}, 1.0, true},    // both clutches
+      {{index(1, 4), index(3, -1)}, -2.0, false}, // reverse
+  };
+  for (const auto& g : gears) {
+    const ModeRatio m = kin.mode(g.first, 2);
+    ASSERT_TRUE(m.proper);
+    EXPECT_EQ(m.direct, g.direct);
+    EXPECT_NEAR(evaluate(m.num, 2, k) / evaluate(m.den, 2, k), g.ratio, 1e-12);
+  }
+}
+
+TEST(Kinematics, EveryModeAgreesWithTheStudyAndLiesInItsBoxRange) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> draw(-4.5, -1.5);
+  const auto structures = enumerateStructures(2, 5, 0);
+  int compared = 0;
+  for (std::size_t n = 0; n < structures.size(); n += 3) {
+    const Structure& s = structures[n];
+    const Kinematics kin(s);
+    // Two brakes and two clutches: four elements, as many as the scheme model takes.
+    const auto& all = kin.elements();
+    std::vector<int> chosen = {0, 1, static_cast<int>(all.size()) - 1, static_cast<int>(all.size()) - 3};
+    std::vector<ShiftElement> elements;
+    for (int i : chosen) elements.push_back(all[i]);
+    std::vector<int> number;
+    Candidate c = asCandidate(s, elements, number);
+    c.k = {draw(random), draw(random)};
+    SchemeEntry entry;
+    SchemeTopology scheme;
+    std::string letters;
+    if (!buildCandidateScheme(c, "", entry, scheme, letters)) continue;
+    for (int a = 0; a < 4; ++a)
+      for (int b = a + 1; b < 4; ++b) {
+        const int pair[] = {chosen[a], chosen[b]};
+        const ModeRatio m = kin.mode(pair, 2);
+        EngagedSet engaged{};
+        engaged[1] = findElement(scheme, elementName(c, a).back());
+        engaged[2] = findElement(scheme, elementName(c, b).back());
+        if (engaged[1] > engaged[2]) std::swap(engaged[1], engaged[2]);
+        RatioExpressionTable expression{};
+        const ModeJudgement j = judgeElementSet(scheme, expression, engaged, 2, false);
+        const bool studied = j.verdict == ModeVerdict::Ratio && j.ratio > UNDEFINED_RATIO;
+        if (!m.proper || !studied) continue;
+        const double ratio = evaluate(m.num, 2, c.k.data()) / evaluate(m.den, 2, c.k.data());
+        if (std::abs(ratio) > 50) continue;  // near a pole single precision says little
+        EXPECT_NEAR(j.ratio, ratio, 2e-4 * std::max(1.0, std::abs(ratio))) << c.sets.size();
+        Box box;
+        box.lo = {-4.5, -4.5}, box.hi = {-1.5, -1.5};
+        const RatioRange r = ratioRange(m.num, m.den, 2, box);
+        if (r.bounded) {
+          EXPECT_LE(r.min, ratio + 1e-9);
+          EXPECT_GE(r.max, ratio - 1e-9);
+        }
+        ++compared;
+      }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+}  // namespace
