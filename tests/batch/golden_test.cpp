@@ -81,13 +81,15 @@ TEST(GoldenOutputs, RealGearSetsGiveTheKeptOutputs) {
   }
 }
 
-// The examples are the real gear sets once more, from JSON: the report and the
+// The example schemes are the real gear sets once more, from JSON: the report and the
 // sequences show that they are read the same.
 TEST(GoldenOutputs, TheExampleSchemesGiveTheKeptOutputs) {
   const Form forms[] = {kForms[0], kForms[4]};
   int examples = 0;
   for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
-    if (entry.path().extension() != ".json") continue;
+    // The synthesis targets and their schema beside the schemes are not schemes.
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".json" || name.find("target") != std::string::npos) continue;
     ++examples;
     const std::string stem = "example-" + entry.path().stem().string();
     SCOPED_TRACE(stem);
