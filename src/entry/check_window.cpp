@@ -82,7 +82,10 @@ std::vector<std::string> wrapMessage(std::string_view text, int width, int maxLi
 void showUnreadableScheme(platform::Platform& p, std::string_view utf8Message) {
   constexpr std::string_view heading = "Схема не считана:"_cp;
   std::vector<std::string> lines{std::string(heading)};
-  for (std::string& l : wrapMessage(cp866::fromUtf8Lossy(utf8Message), FILE_FAULT_WIDTH, FILE_FAULT_LINES - 1))
+  // A control code would be taken by the text drawing for a font or colour code.
+  std::string text = cp866::fromUtf8Lossy(utf8Message);
+  std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+  for (std::string& l : wrapMessage(text, FILE_FAULT_WIDTH, FILE_FAULT_LINES - 1))
     lines.push_back(std::move(l));
   const int count = static_cast<int>(lines.size());
   screen::mouseHide(p);
