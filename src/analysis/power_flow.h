@@ -66,6 +66,8 @@ ModePowerFlow modePowerFlow(const SchemeTopology& topology, const EngagedSet& en
 
 // The label of an engaged set as the report writes it, "TbC1" (UTF-8).
 std::string engagedLabel(const SchemeTopology& topology, const EngagedSet& engaged);
+// One engaged element of it, "Tb" or "C1" (UTF-8).
+std::string engagedElementLabel(const SchemeTopology& topology, std::int16_t element);
 
 // The member letters of mechanism p, "s a X" or "O a C1" (UTF-8).
 std::string memberLetters(const SchemeTopology& topology, int p, const char* separator = " ");

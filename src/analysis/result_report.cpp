@@ -14,6 +14,7 @@
 
 #include "common/cp866.h"
 #include "common/numfmt.h"
+#include "common/printable.h"
 #include "common/value_format.h"
 #include "platform/platform.h"
 
@@ -125,7 +126,7 @@ void sectionScheme(LineSink& out, const SchemeEntry& entry, const SchemeTopology
   // result-file line early: they are shown as blanks.
   std::string shown(entry.title.data(), TITLE_LENGTH);
   for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20) c = BLANK;
+    if (common::isControlCode(c)) c = BLANK;
   Line title(SCHEME);
   title.put(9, shown);
   out.add(title);

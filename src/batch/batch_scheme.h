@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "analysis/batch_study.h"
@@ -48,9 +47,6 @@ inline constexpr std::size_t MAX_SCHEME_INPUT_BYTES = 64 * 1024;
 BatchScheme loadBatchScheme(const std::string& path, scheme::SchemeEntry& entry, scheme::SchemeTopology& topology);
 
 // ---- the command-line half that both batch front ends share ----------------------------
-
-// A UTF-8 message fit for a terminal: its control codes escaped as \xNN.
-std::string printable(std::string_view utf8);
 
 // The code-page-866 text as UTF-8 with its trailing blanks dropped.
 std::string trimmedUtf8(const std::string& cp866Text);

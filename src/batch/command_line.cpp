@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "batch/arguments.h"
-#include "batch/batch_scheme.h"
 #include "batch/build_info.h"
 #include "batch/convert_command.h"
 #include "batch/insight_commands.h"
@@ -17,6 +16,7 @@
 #include "batch/standard_output.h"
 #include "batch/synthesis_commands.h"
 #include "batch/synthesize_command.h"
+#include "common/printable.h"
 #include "formats/scheme_json.h"
 
 namespace batch {
@@ -31,7 +31,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"--report", "SCHEME [--elements LETTERS] [--out FILE] [--power] [--format text|json|csv]",
+    {"--report",
+     "SCHEME [--elements LETTERS] [--out FILE] [--power] [--format text|json|csv]\n"
+     "                    [--csv-separator ,|;|tab] [--decimal-comma]",
      "the study report of a scheme file", runReportCommand},
     {"--sequences", "SCHEME [--elements LETTERS] [--top K] [--format text|json]",
      "the clutch-to-clutch forward gear sequences", runSequencesCommand},
@@ -102,7 +104,7 @@ Invocation runProgramLine(const std::vector<std::string>& args) {
     std::string problem;
     auto bytes = formats::readSchemeFileAnyForm(line.schemePath, problem);
     if (!bytes) {
-      std::fprintf(stderr, "vesk: %s\n", printable(problem).c_str());
+      std::fprintf(stderr, "vesk: %s\n", common::printableText(problem).c_str());
       return finished(1);
     }
     invocation.startScheme = std::move(*bytes);

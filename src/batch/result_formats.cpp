@@ -21,9 +21,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// One datum of a field: a real, a whole number, a text (UTF-8), or nothing and why.
+// One datum of a field: a real, a whole number, a yes or no (in `whole`), a text
+// (UTF-8), or nothing and why.
 struct Datum {
-  enum class Kind { Real, Whole, Text, Missing };
+  enum class Kind { Real, Whole, Flag, Text, Missing };
   Kind kind = Kind::Missing;
   float real = 0.0f;
   long whole = 0;
@@ -32,6 +33,7 @@ struct Datum {
 
 Datum realDatum(float x) { return {Datum::Kind::Real, x, 0, {}}; }
 Datum wholeDatum(long n) { return {Datum::Kind::Whole, 0.0f, n, {}}; }
+Datum flagDatum(bool yes) { return {Datum::Kind::Flag, 0.0f, yes ? 1 : 0, {}}; }
 Datum textDatum(std::string s) { return {Datum::Kind::Text, 0.0f, 0, std::move(s)}; }
 Datum missing(const char* reason) { return {Datum::Kind::Missing, 0.0f, 0, reason}; }
 
@@ -89,9 +91,11 @@ Datum ratio(const StudyResults& s, int mode, int) {
   return realDatum(r);
 }
 
-// The step to the next mode of the list, as the report's main table works it out.
+// The step to the next mode of the list, as the report's main table works it out: an
+// undefined ratio is a marker, not a ratio, so no step leads to it or from it.
 Datum ratioStep(const StudyResults& s, int mode, int) {
   if (mode >= s.results.analysedModeCount) return missing(LAST_MODE);
+  if (undefined(s, mode) || undefined(s, mode + 1)) return missing(UNDEFINED_RATIO);
   const float r1 = s.results.modeRatio[mode], r2 = s.results.modeRatio[mode + 1];
   float step = 0.0f;
   if (r1 > 0.0f && r2 > 0.0f) step = r1 / r2;
@@ -168,10 +172,10 @@ Datum circulatingPower(const StudyResults& s, int mode, int) {
   return flow.transmits ? realDatum(flow.circulating) : missing(NO_POWER);
 }
 
-// 1 when the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
+// Whether the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
 Datum powerCirculates(const StudyResults& s, int mode, int) {
   const ModePowerFlow& flow = powerFlow(s, mode);
-  return flow.transmits ? wholeDatum(flow.circulates ? 1 : 0) : missing(NO_POWER);
+  return flow.transmits ? flagDatum(flow.circulates) : missing(NO_POWER);
 }
 
 Datum efficiencyEstimate(const StudyResults& s, int mode, int) {
@@ -304,6 +308,7 @@ Json datumJson(const Datum& d) {
   switch (d.kind) {
     case Datum::Kind::Real: return Json(numfmt::shortestRealAsDouble(d.real));
     case Datum::Kind::Whole: return Json(d.whole);
+    case Datum::Kind::Flag: return Json(d.whole != 0);
     case Datum::Kind::Text: return Json(d.text);
     case Datum::Kind::Missing: break;
   }
@@ -386,8 +391,9 @@ void putField(JsonStream& into, const Field& field, const StudyResults& s, int m
 
 // ---- CSV ----------------------------------------------------------------------------
 
-std::string csvCell(const std::string& text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
+std::string csvCell(const std::string& text, CsvStyle style) {
+  const char special[] = {style.separator, '"', '\r', '\n', '\0'};
+  const bool quote = text.find_first_of(special) != std::string::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) return text;
   std::string out = "\"";
@@ -395,18 +401,27 @@ std::string csvCell(const std::string& text) {
   return out + "\"";
 }
 
-std::string csvDatum(const Datum& d) {
+std::string csvDatum(const Datum& d, CsvStyle style) {
   switch (d.kind) {
-    case Datum::Kind::Real: return numfmt::shortestReal(d.real);
-    case Datum::Kind::Whole: return std::to_string(d.whole);
-    case Datum::Kind::Text: return csvCell(d.text);
+    case Datum::Kind::Real: {
+      std::string number = numfmt::shortestReal(d.real);
+      if (style.decimalComma)
+        if (const auto point = number.find('.'); point != std::string::npos) number[point] = ',';
+      return number;
+    }
+    case Datum::Kind::Whole:
+    case Datum::Kind::Flag: return std::to_string(d.whole);  // 1 or 0 for a flag: a number in every locale
+    case Datum::Kind::Text: return csvCell(d.text, style);
     case Datum::Kind::Missing: break;
   }
   return {};
 }
 
-void csvRow(std::string& out, const std::vector<std::string>& cells) {
-  for (std::size_t c = 0; c < cells.size(); ++c) out += (c == 0 ? "" : ",") + cells[c];
+void csvRow(std::string& out, const std::vector<std::string>& cells, CsvStyle style) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (c > 0) out += style.separator;
+    out += cells[c];
+  }
   out += '\n';
 }
 
@@ -449,7 +464,7 @@ std::string studyResultsJson(const StudyResults& s) {
   return out + "\n";
 }
 
-std::string studyResultsCsv(const StudyResults& s) {
+std::string studyResultsCsv(const StudyResults& s, CsvStyle style) {
   std::vector<std::string> header;
   for (const Field& field : kFields) {
     if (field.members == Members::One) {
@@ -457,16 +472,16 @@ std::string studyResultsCsv(const StudyResults& s) {
       continue;
     }
     for (int m = 1; m <= memberCount(s, field.members); ++m)
-      header.push_back(csvCell(std::string(field.name) + "." + memberKey(s, field.members, m)));
+      header.push_back(csvCell(std::string(field.name) + "." + memberKey(s, field.members, m), style));
   }
   std::string out;
-  csvRow(out, header);
+  csvRow(out, header, style);
   for (int i = 1; i <= s.results.analysedModeCount; ++i) {
     std::vector<std::string> cells;
     for (const Field& field : kFields)
       for (int m = 1; m <= memberCount(s, field.members); ++m)
-        cells.push_back(csvDatum(field.value(s, field.scope == Scope::Mode ? i : 0, m)));
-    csvRow(out, cells);
+        cells.push_back(csvDatum(field.value(s, field.scope == Scope::Mode ? i : 0, m), style));
+    csvRow(out, cells, style);
   }
   return out;
 }

@@ -37,8 +37,16 @@ struct StudyResults {
   const analysis::ResultReportStore& report;
 };
 
+// How CSV cells are parted and reals written, for the spreadsheet that reads them: the
+// comma and the decimal point by default; a spreadsheet whose locale writes 1,5 wants the
+// decimal comma and a semicolon (or a tab) between cells.
+struct CsvStyle {
+  char separator = ',';       // ',', ';' or '\t'
+  bool decimalComma = false;  // 1,5 instead of 1.5; never with the separator ','
+};
+
 // UTF-8, ended by a newline.
 std::string studyResultsJson(const StudyResults& study);
-std::string studyResultsCsv(const StudyResults& study);
+std::string studyResultsCsv(const StudyResults& study, CsvStyle style = {});
 
 }  // namespace batch

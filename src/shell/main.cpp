@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/command_line.h"
+#include "common/printable.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto machine = platform::createPlatform(invocation.options, error);
   if (!machine) {
-    std::fprintf(stderr, "vesk: %s\n", error.c_str());
+    std::fprintf(stderr, "vesk: %s\n", common::printableText(error).c_str());  // names typed by the user
     return invocation.options.headless() ? 2 : 1;
   }
   const int status = shell::runProgram(*machine, argc > 0 ? argv[0] : "", invocation.startScheme);

@@ -72,6 +72,17 @@ TEST(CommandLine, MalformedLinesNameTheArgumentAndTheReason) {
       {"--report --format=xml " + kSimpson, "--report", "--format: 'xml' is none of text, json, csv"},
       {"--report", "--report", "SCHEME: no scheme file given"},
       {"--chart " + kSimpson + " --size 960x100 --out c.svg", "--chart", "--size: height 100 is not in 320..4096"},
+      // Numbers beyond the type they are read into are refused for their range, never wrapped.
+      {"--chart " + kSimpson + " --size 4294967616x400 --out c.svg", "--chart",
+       "--size: width 4294967616 is not in 320..4096"},
+      {"--chart " + kSimpson + " --size 400x18446744073709552000 --out c.svg", "--chart",
+       "--size: height 18446744073709552000 is not in 320..4096"},
+      {"--sequences " + kSimpson + " --top 4294967297", "--sequences", "--top: 4294967297 is not in 1..100"},
+      {"--extra-ratios 2.2,0.5 --clutch-link 4294967297", "--extra-ratios", "--clutch-link: 4294967297 is not in 1..2"},
+      // The user's control codes are shown, not sent to the terminal.
+      {"--sequences " + kSimpson + " --top " + test_support::shellQuoted("\x1b[2J"), "--sequences",
+       "--top: '\\x1B[2J' is not a whole number"},
+      {test_support::shellQuoted("--bo\x7fgus"), "", "--bo\\x7Fgus: unknown option"},
       {"--convert a.dat", "--convert", "OUT: missing"},
       {"a.json report", "", "report: unexpected argument"},
       {"--trace t.txt --report " + kSimpson, "", "--report: a batch command must be the first argument"},
@@ -180,7 +191,8 @@ TEST(WholeNumberIn, TakesOnlyWholeNumbersInTheRange) {
       {"1e1", 0, "'1e1' is not a whole number"},     {"2.0", 0, "'2.0' is not a whole number"},
       {"", 0, "'' is not a whole number"},           {" 3", 0, "' 3' is not a whole number"},
       {"0", 0, "0 is not in 1..100"},                {"101", 0, "101 is not in 1..100"},
-      {"-4", 0, "-4 is not in 1..100"},              {"99999999999999999999", 0, "'99999999999999999999' is not a whole number"},
+      {"-4", 0, "-4 is not in 1..100"},              {"99999999999999999999", 0, "99999999999999999999 is not in 1..100"},
+      {"4294967297", 0, "4294967297 is not in 1..100"},  {"-9223372036854775809", 0, "-9223372036854775809 is not in 1..100"},
   };
   for (const auto& c : cases) {
     std::string reason;

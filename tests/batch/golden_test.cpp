@@ -3,6 +3,8 @@
 // Whatever is changed in how the study is computed or held, these stay as they are.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 
@@ -64,6 +66,11 @@ std::string firstDifference(const std::string& expected, const std::string& actu
 
 void expectGolden(const std::string& stem, const Form& form, const std::string& actual) {
   const std::string path = std::string(STUDY_GOLDEN_DIR) + "/" + stem + "." + form.name + ".txt";
+  // VESK_UPDATE_GOLDEN=1 writes the outputs of today as the kept ones, for a change of
+  // output that is meant; git diff then shows what changed.
+  if (std::getenv("VESK_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(platform::writeFileAtomic(path, actual));
+  }
   const auto expected = platform::readWholeFile(path);
   ASSERT_TRUE(expected.has_value()) << "no golden file " << path;
   EXPECT_TRUE(*expected == actual) << path << " differs at " << firstDifference(*expected, actual);
