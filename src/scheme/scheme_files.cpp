@@ -228,6 +228,15 @@ bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
   return readSchemeFile(path, SchemeFileForm::Detect, entry, topology);
 }
 
+bool startFromScheme(const std::string& workingDirectory, std::string_view bytes, SchemeEntry& entry,
+                     SchemeTopology& topology) {
+  const std::string path = currentSchemePath(workingDirectory);
+  const bool made = !platform::namesNothing(path) || platform::saveFile(path, {}).ok();
+  decodeSchemeFile(bytes, SchemeFileForm::Detect, entry, topology);
+  restoreParameters(entry, topology);
+  return made;
+}
+
 bool writeCurrentScheme(const std::string& workingDirectory, const SchemeEntry& entry,
                         const SchemeTopology& topology) {
   const std::string path = currentSchemePath(workingDirectory);

@@ -84,7 +84,7 @@ TEST(CommandLine, MalformedLinesNameTheArgumentAndTheReason) {
        "--top: '\\x1B[2J' is not a whole number"},
       {test_support::shellQuoted("--bo\x7fgus"), "", "--bo\\x7Fgus: unknown option"},
       {"--convert a.dat", "--convert", "OUT: missing"},
-      {"report", "", "report: unexpected argument"},
+      {"a.json report", "", "report: unexpected argument"},
       {"--trace t.txt --report " + kSimpson, "", "--report: a batch command must be the first argument"},
       {"--snap-dir .", "", "--snap-dir: goes with --script"},
   };
@@ -150,9 +150,18 @@ TEST(ProgramLine, TheInteractiveProgramsOptions) {
   EXPECT_EQ(line.options.tracePath, "t.txt");
   EXPECT_EQ(line.options.snapshotDir, "d");
   EXPECT_TRUE(line.options.headless());
+  EXPECT_EQ(line.schemePath, "");
   ASSERT_TRUE(batch::readProgramLine({}, line, error));
   EXPECT_FALSE(line.options.headless());
   EXPECT_FALSE(line.help || line.version);
+  // The scheme to start on, before or after the options, or after -- when it looks like one.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"g.json"}, {"--script", "s.txt", "g.json"}, {"g.json", "--trace", "t"}}) {
+    ASSERT_TRUE(batch::readProgramLine(args, line, error)) << error.reason;
+    EXPECT_EQ(line.schemePath, "g.json");
+  }
+  ASSERT_TRUE(batch::readProgramLine({"--", "-g.json"}, line, error)) << error.reason;
+  EXPECT_EQ(line.schemePath, "-g.json");
 
   const struct {
     std::vector<std::string> args;
@@ -161,7 +170,9 @@ TEST(ProgramLine, TheInteractiveProgramsOptions) {
       {{"--script"}, "--script", "needs a value"},
       {{"--trace="}, "--trace", "needs a value"},
       {{"--snap-dir", "d"}, "--snap-dir", "goes with --script"},
-      {{"--script", "s.txt", "x"}, "x", "unexpected argument"},
+      {{"--script", "s.txt", "x", "y"}, "y", "unexpected argument"},
+      {{""}, "SCHEME", "needs a file name"},
+      {{"g.json", "--report"}, "--report", "a batch command must be the first argument"},
       {{"--script", "a", "--script", "b"}, "--script", "given more than once"},
   };
   for (const auto& c : wrong) {
