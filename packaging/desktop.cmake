@@ -3,7 +3,8 @@
 # scheme file type (packaging/vesk-mime.xml) that the desktop entry names. The entry
 # itself is installed with the program (src/shell).
 set(VESK_ICON_SIZES 48 128 256)
-set(VESK_ICON_DIR ${CMAKE_BINARY_DIR}/icons CACHE INTERNAL "The built icons, one NxN folder a size")
+# The built icons, one NxN folder a size (the shell tests read them from this place).
+set(VESK_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(icons)
 foreach(size IN LISTS VESK_ICON_SIZES)
   set(icon ${VESK_ICON_DIR}/${size}x${size}/vesk.png)
