@@ -1,10 +1,13 @@
 // vesk --synthesize TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json]
-// [--progress]
+// [--progress] [--checkpoint FILE] [--shard I/N --out-shard FILE]
+// vesk --synthesize --merge FILE... [--out DIR] [--top K] [--format text|json]
 //
 // target file -> topology::runSearch on every core (progress on standard error, SIGINT
 // ends the run with what was found) -> the ranked candidates as a table or one JSON
 // document on standard output; with --out, DIR/NN.json scheme files (NN-V.json for the
 // variants) in the JSON scheme form and DIR/summary.json, the JSON document again.
+// With --checkpoint, --shard or --merge the chunks go through partial runs
+// (batch/synthesis_cluster.h), which give the same output as one uninterrupted run.
 //
 // Exit status: 0 done (also when no candidate was found, or the run was interrupted:
 // "complete": false); 1 bad arguments, an unreadable target or a file not written; 2 a
@@ -21,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "batch/synthesis_cluster.h"
 #include "batch/synthesis_target.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
@@ -176,7 +180,74 @@ bool writeSchemes(const topology::Target& t, const topology::RunResult& run, std
   return saved.ok();
 }
 
-void showProgress(const topology::Progress& p, bool terminal, bool jsonLines) {
+
+std::string partRunError(const char* command, const std::string& text) { return std::string(command) + ": " + text; }
+
+int say(const std::string& text, int status) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return status;
+}
+
+// --merge FILE...: the partial runs joined into the answer of the whole space.
+int runMerge(const SynthesizeOptions& options) {
+  std::vector<PartialRun> parts;
+  std::string error;
+  for (const std::string& path : options.merge) {
+    auto part = readPartialRun(path, error);
+    if (!part) return say(partRunError(kCommand, error), 1);
+    parts.push_back(std::move(*part));
+  }
+  const auto all = mergePartialRuns(std::move(parts), error);
+  if (!all) return say(partRunError(kCommand, error), 1);
+  if (!prepareSynthesisOutput(options, kCommand)) return 1;
+  topology::RunResult run;
+  run.result = all->result;
+  return writeSynthesisResult(options, kCommand, all->target, run);
+}
+
+// A search of the slice (all chunks without --shard), kept in the checkpoint when one is
+// named and continued from it; the slice's partial run goes to --out-shard, the whole
+// answer to the usual output.
+int runChunks(const SynthesizeOptions& options, const topology::Target& target) {
+  const Slice slice = options.shard.empty() ? Slice{} : *sliceFromText(options.shard);
+  const topology::SearchSpace space(target);
+  std::string error;
+  std::optional<PartialRun> run = options.checkpoint.empty()
+                                      ? startPartialRun(target, space.chunkCount(), slice)
+                                      : continuePartialRun(options.checkpoint, target, space.chunkCount(), slice, error);
+  if (!run) return say(partRunError(kCommand, error), 1);
+  if (options.outShard.empty() && !prepareSynthesisOutput(options, kCommand)) return 1;
+
+  CheckpointWriter checkpoint(options.checkpoint);
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  ChunkRunOptions chunkOptions;
+  chunkOptions.threads = options.threads;
+  chunkOptions.stop = &gStop;
+  if (options.progress || terminal)
+    chunkOptions.progress = [&](const topology::Progress& p) { showSynthesisProgress(p, terminal, options.progress); };
+  chunkOptions.finished = [&](const PartialRun& r) {
+    if (!checkpoint.saveNowAndThen(r)) gStop.store(true);
+  };
+  gStop.store(false);
+  const auto previous = std::signal(SIGINT, stopOnSignal);
+  searchRemainingChunks(space, *run, chunkOptions);
+  std::signal(SIGINT, previous);
+  if (terminal && !options.progress) std::fputs("\n", stderr);
+  if (!checkpoint.failure().empty() || !checkpoint.save(*run)) return say(partRunError(kCommand, checkpoint.failure()), 1);
+
+  if (!options.outShard.empty()) {
+    const platform::SaveStatus saved = platform::saveFile(options.outShard, partialRunText(*run));
+    if (!saved.ok()) return say(partRunError(kCommand, options.outShard + ": " + saved.reason()), 1);
+    if (!run->sliceComplete())
+      return say(partRunError(kCommand, options.outShard + ": the run was interrupted; the shard is unfinished"), 1);
+    return 0;
+  }
+  return writeSynthesisResult(options, kCommand, target, runResultOf(*run, space));
+}
+
+}  // namespace
+
+void showSynthesisProgress(const topology::Progress& p, bool terminal, bool jsonLines) {
   const double share = p.chunkCount ? static_cast<double>(p.chunksDone) / p.chunkCount : 1;
   const double left = share > 0 ? p.seconds * (1 - share) / share : 0;
   if (jsonLines) {
@@ -189,22 +260,24 @@ void showProgress(const topology::Progress& p, bool terminal, bool jsonLines) {
   }
 }
 
-}  // namespace
-
-int runSynthesizeCommand(const std::vector<std::string>& args) {
-  CLI::App app{"The ranked schemes that realise a ratio table.", kCommand};
-  std::string targetPath, outDir, format = "text";
-  std::size_t top = 10;
-  int threads = 0;
-  bool progress = false;
-  app.add_option("TARGET", targetPath, "the target file (JSON)")->required();
-  app.add_option("--out", outDir, "write DIR/NN.json scheme files and DIR/summary.json");
-  app.add_option("--top", top, "how many ranked candidates to show and write (default 10)")->check(CLI::Range(1, 1000));
-  app.add_option("--threads", threads, "threads (default: every core)")->check(CLI::Range(0, 1024));
-  app.add_option("--format", format, "text (default) or json")->check(CLI::IsMember({"text", "json"}));
-  app.add_flag("--progress", progress, "progress as JSON lines on standard error");
+std::optional<int> parseSynthesizeOptions(const std::vector<std::string>& args, const char* command,
+                                          SynthesizeOptions& o) {
+  CLI::App app{"The ranked schemes that realise a ratio table.", command};
+  app.add_option("TARGET", o.targetPath, "the target file (JSON)");
+  app.add_option("--out", o.outDir, "write DIR/NN.json scheme files and DIR/summary.json");
+  app.add_option("--top", o.top, "how many ranked candidates to show and write (default 10)")->check(CLI::Range(1, 1000));
+  app.add_option("--threads", o.threads, "threads (default: every core)")->check(CLI::Range(0, 1024));
+  app.add_option("--format", o.format, "text (default) or json")->check(CLI::IsMember({"text", "json"}));
+  app.add_flag("--progress", o.progress, "progress as JSON lines on standard error");
+  app.add_option("--checkpoint", o.checkpoint,
+                 "keep the finished chunks in FILE; a run with the same target and FILE continues there");
+  app.add_option("--shard", o.shard, "search only slice I of N (1 <= I <= N) of the chunks")
+      ->check([](const std::string& s) { return sliceFromText(s) ? std::string() : "not I/N with 1 <= I <= N"; });
+  app.add_option("--out-shard", o.outShard, "write the slice's candidates and counts to FILE, for --merge");
+  app.add_option("--merge", o.merge, "join the files of --out-shard (or finished checkpoints) into one answer")
+      ->expected(1, -1);
   app.footer("Exit status: 0 done (also with no candidate or an interrupted run); 1 bad arguments,\n"
-             "an unreadable target or a file not written; 2 a fault in the target.");
+             "an unreadable target, checkpoint or shard, or a file not written; 2 a fault in the target.");
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -212,52 +285,95 @@ int runSynthesizeCommand(const std::vector<std::string>& args) {
     const int status = app.exit(e);
     return status == 0 ? 0 : 1;
   }
-  const platform::BoundedRead read = platform::readFileAtMost(targetPath, MAX_TARGET_BYTES);
+  const char* fault = nullptr;
+  if (!o.merge.empty()) {
+    if (!o.targetPath.empty()) fault = "--merge reads the target from its files; give no TARGET";
+    else if (!o.shard.empty() || !o.outShard.empty() || !o.checkpoint.empty())
+      fault = "--merge searches nothing; --shard, --out-shard and --checkpoint do not go with it";
+  } else if (o.targetPath.empty()) {
+    fault = "TARGET is required (or --merge FILE...)";
+  } else if (!o.shard.empty() && o.outShard.empty()) {
+    fault = "--shard needs --out-shard FILE, where its part of the answer goes";
+  } else if (!o.outShard.empty() && !o.outDir.empty()) {
+    fault = "a shard is ranked only with the others: --out goes with --merge";
+  }
+  if (fault) {
+    std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", command, fault);
+    return 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<topology::Target> loadSynthesisTarget(const std::string& path, const char* command, int& status) {
+  const platform::BoundedRead read = platform::readFileAtMost(path, MAX_TARGET_BYTES);
   if (read.status != platform::BoundedReadStatus::Read) {
     const std::string reason = read.status == platform::BoundedReadStatus::TooLarge
                                    ? "larger than " + std::to_string(MAX_TARGET_BYTES) + " bytes"
                                    : platform::systemErrorText(read.error);
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, targetPath.c_str(), reason.c_str());
-    return 1;
+    std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), reason.c_str());
+    status = 1;
+    return std::nullopt;
   }
   std::string error;
-  const auto target = targetFromJson(read.bytes, error);
+  auto target = targetFromJson(read.bytes, error);
   if (!target) {
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, targetPath.c_str(), error.c_str());
-    return 2;
+    std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), error.c_str());
+    status = 2;
   }
-  if (!outDir.empty()) {
-    std::error_code failure;
-    std::filesystem::create_directories(outDir, failure);
-    if (failure || !std::filesystem::is_directory(outDir)) {
-      std::fprintf(stderr, "%s: %s: %s\n", kCommand, outDir.c_str(),
-                   failure ? failure.message().c_str() : "not a folder");
-      return 1;
-    }
-  }
-  const bool terminal = isatty(STDERR_FILENO) != 0;
-  topology::RunOptions options;
-  options.threads = threads;
-  options.stop = &gStop;
-  if (progress || terminal)
-    options.progress = [&](const topology::Progress& p) { showProgress(p, terminal, progress); };
-  gStop.store(false);
-  const auto previous = std::signal(SIGINT, stopOnSignal);
-  const topology::RunResult run = topology::runSearch(*target, options);
-  std::signal(SIGINT, previous);
-  if (terminal && !progress) std::fputs("\n", stderr);
+  return target;
+}
 
-  if (!outDir.empty() && !writeSchemes(*target, run, top, outDir, error)) {
-    std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+bool prepareSynthesisOutput(const SynthesizeOptions& options, const char* command) {
+  if (options.outDir.empty()) return true;
+  std::error_code failure;
+  std::filesystem::create_directories(options.outDir, failure);
+  if (failure || !std::filesystem::is_directory(options.outDir)) {
+    std::fprintf(stderr, "%s: %s: %s\n", command, options.outDir.c_str(),
+                 failure ? failure.message().c_str() : "not a folder");
+    return false;
+  }
+  return true;
+}
+
+int writeSynthesisResult(const SynthesizeOptions& options, const char* command, const topology::Target& target,
+                         const topology::RunResult& run) {
+  std::string error;
+  if (!options.outDir.empty() && !writeSchemes(target, run, options.top, options.outDir, error)) {
+    std::fprintf(stderr, "%s: %s\n", command, error.c_str());
     return 1;
   }
-  const std::string out = format == "json" ? resultJson(*target, run, top, false).dump(2) + "\n"
-                                           : textTable(*target, run, top);
+  const std::string out = options.format == "json" ? resultJson(target, run, options.top, false).dump(2) + "\n"
+                                                   : textTable(target, run, options.top);
   if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: standard output: %s\n", kCommand, platform::systemErrorText(errno).c_str());
+    std::fprintf(stderr, "%s: standard output: %s\n", command, platform::systemErrorText(errno).c_str());
     return 1;
   }
   return 0;
+}
+
+int runSynthesizeCommand(const std::vector<std::string>& args) {
+  SynthesizeOptions options;
+  if (const auto status = parseSynthesizeOptions(args, kCommand, options)) return *status;
+  if (!options.merge.empty()) return runMerge(options);
+  int status = 0;
+  const auto target = loadSynthesisTarget(options.targetPath, kCommand, status);
+  if (!target) return status;
+  if (!options.shard.empty() || !options.outShard.empty() || !options.checkpoint.empty())
+    return runChunks(options, *target);
+
+  if (!prepareSynthesisOutput(options, kCommand)) return 1;
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  topology::RunOptions run;
+  run.threads = options.threads;
+  run.stop = &gStop;
+  if (options.progress || terminal)
+    run.progress = [&](const topology::Progress& p) { showSynthesisProgress(p, terminal, options.progress); };
+  gStop.store(false);
+  const auto previous = std::signal(SIGINT, stopOnSignal);
+  const topology::RunResult result = topology::runSearch(*target, run);
+  std::signal(SIGINT, previous);
+  if (terminal && !options.progress) std::fputs("\n", stderr);
+  return writeSynthesisResult(options, kCommand, *target, result);
 }
 
 }  // namespace batch
