@@ -23,6 +23,7 @@ synthesis: analysis scheme screen platform common
 topology: planarity analysis scheme platform common
 modes: planarity analysis scheme files screen platform common
 batch: topology planarity analysis scheme platform common
+cluster: batch topology planarity analysis scheme platform common
 shell: batch modes synthesis topology planarity analysis scheme files screen platform common
 lobu: common
 '
