@@ -131,21 +131,28 @@ std::string textTable(const topology::Target& t, const topology::RunResult& run,
   const topology::StageCounts& c = run.result.counts;
   std::string out;
   out += run.complete ? "" : "INCOMPLETE: the run was interrupted; what was found so far\n";
-  out += "structures " + std::to_string(c.structures) + ", with O and X placed " + std::to_string(c.placed) +
-         ", kept " + std::to_string(c.structuresKept) + "\n";
-  out += "topologies " + std::to_string(c.topologies) + ", assignments " + std::to_string(c.assignments) +
-         ", fitted " + std::to_string(c.fitted) + ", within tolerance " + std::to_string(c.withinTolerance) +
-         ", undecided " + std::to_string(c.undecided) + ", candidates " + std::to_string(c.candidates) + "\n";
+  auto n = [](std::int64_t v) { return std::to_string(v); };
+  out += "structures " + n(c.structures) + ", with O and X placed " + n(c.placed) +
+         " (shift-element choices a plain scan would try: " + n(c.choicesInSpace) + ")\n";
+  out += "removed: two sets on the same links " + n(c.sameLinks) + ", no direct drive " + n(c.noDirectDrive) +
+         ", no reverse " + n(c.noReverse) + ", a gear outside every mode " + n(c.gearUnreachable) + "; kept " +
+         n(c.structuresKept) + "\n";
+  out += "partial assignments cut by the k grid " + n(c.cellCuts) + "; topologies " + n(c.topologies) +
+         ", assignments " + n(c.assignments) + ": proved empty " + n(c.boxRejected) + ", fitted " + n(c.fitted) +
+         ", undecided " + n(c.undecided) + "\n";
+  out += "within tolerance " + n(c.withinTolerance) + ", candidates " + n(c.candidates) + "\n";
   for (std::size_t i = 0; i < run.result.candidates.size() && i < top; ++i) {
     const Candidate& cand = run.result.candidates[i];
     const topology::Metrics& m = cand.metrics;
     out += "\n" + std::to_string(i + 1) + ". " + cand.structure + "\n   k";
+    // gear, target, ratio, engaged elements; then the variants, "= structure"
     for (double k : cand.k) out += number(" %.3f", k);
     out += "  error " + number("%.5f", m.maxError) + "  coaxial " +
            (m.planar == 1 ? "yes" : m.planar == 0 ? "no" : "?") + "  efficiency " + number("%.3f", m.minEfficiency) +
            "  elements " + elementsText(cand) + "\n";
     for (std::size_t g = 0; g < cand.gears.size(); ++g)
-      out += "   " + gearName(t, g) + number("\t%8.4f", cand.gears[g].target) + number(" %8.4f", cand.gears[g].ratio) +
+      out += "   " + (gearName(t, g) + "   ").substr(0, 3) + number(" %8.4f", cand.gears[g].target) +
+             number(" %8.4f", cand.gears[g].ratio) +
              "  " + engagedText(cand, cand.gears[g]) + "\n";
     for (const Candidate& v : cand.variants) out += "   = " + v.structure + "\n";
   }

@@ -103,7 +103,8 @@ class StructureSearch {
 
  private:
   bool buildModes();
-  void walk(int gear, std::uint64_t unionMask, std::uint64_t boxes, std::vector<int>& assignment);
+  void walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment);
+  void planOrder();
   std::uint64_t boxMask(int gear, int mode);
   bool acceptUnion(std::uint64_t mask) const;
   bool canonical(std::uint64_t mask) const;
@@ -120,6 +121,7 @@ class StructureSearch {
   std::vector<ModeInfo> modes_;
   std::vector<std::vector<char>> fits_;       // [gear][mode]
   std::vector<std::vector<int>> fitList_;     // [gear] modes in rank order
+  std::vector<int> order_, anchor_;
   std::vector<std::vector<int>> elementImage_;  // [automorphism][element]
   // The k box cut into a grid shared by all gears: which cells can hold gear g in mode
   // m (computed when first asked; bit 63 set while unknown).
@@ -237,37 +239,37 @@ std::uint64_t StructureSearch::boxMask(int gear, int mode) {
   return place->second;
 }
 
-void StructureSearch::walk(int gear, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment) {
+void StructureSearch::walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment) {
   const int e = t_.engaged, limit = t_.shiftElements;
-  const int forward = static_cast<int>(t_.forward.size());
-  const int gears = static_cast<int>(targets_.size());
-  if (gear == gears) {
+  if (pos == static_cast<int>(order_.size())) {
     if (std::popcount(unionMask) == limit && acceptUnion(unionMask) && canonical(unionMask))
       topologies_[unionMask].push_back({assignment, cells});
     return;
   }
+  const int gear = order_[pos];
   auto tryMode = [&](int m) {
     if (!fits_[gear][m]) return;
-    for (int i = 0; i < gear; ++i)
-      if (assignment[i] == m) return;
+    for (int i = 0; i < pos; ++i)
+      if (assignment[order_[i]] == m) return;
     const std::uint64_t grown = unionMask | modes_[m].mask;
     if (std::popcount(grown) > limit) return;
     // The bound shared by the gears so far: some cell must hold them all.
     const std::uint64_t still = cells & boxMask(gear, m);
     if (!still) return void(++counts_.cellCuts);
     assignment[gear] = m;
-    walk(gear + 1, grown, still, assignment);
+    walk(pos + 1, grown, still, assignment);
+    assignment[gear] = -1;
   };
-  if (gear > 0 && gear < forward && t_.singleSwap) {
-    // One element out, one in.
-    const ModeInfo& previous = modes_[assignment[gear - 1]];
+  if (anchor_[pos] >= 0) {
+    // Single swap with the neighbouring gear already placed: one element out, one in.
+    const ModeInfo& next = modes_[assignment[anchor_[pos]]];
     const int elements = static_cast<int>(kin_.elements().size());
     const bool full = std::popcount(unionMask) == limit;
     for (int out = 0; out < e; ++out)
       for (int in = 0; in < elements; ++in) {
-        if (previous.mask >> in & 1) continue;
+        if (next.mask >> in & 1) continue;
         if (full && !(unionMask >> in & 1)) continue;
-        std::array<int, 4> c = previous.elements;
+        std::array<int, 4> c = next.elements;
         c[out] = in;
         // Restore the order around the one element replaced.
         for (int i = out; i > 0 && c[i] < c[i - 1]; --i) std::swap(c[i], c[i - 1]);
@@ -277,6 +279,25 @@ void StructureSearch::walk(int gear, std::uint64_t unionMask, std::uint64_t cell
     return;
   }
   for (int m : fitList_[gear]) tryMode(m);
+}
+
+// The gears in the order they are placed: the forward gear with the fewest modes first
+// (the direct drive, as a rule), the chain of single swaps outwards from it, then the
+// reverse gears. anchor: the gear whose mode a gear's mode swaps one element of.
+void StructureSearch::planOrder() {
+  const int forward = static_cast<int>(t_.forward.size()), gears = static_cast<int>(targets_.size());
+  order_.clear();
+  anchor_.clear();
+  int first = 0;
+  for (int g = 1; g < forward; ++g)
+    if (fitList_[g].size() < fitList_[first].size()) first = g;
+  const bool chain = t_.singleSwap;
+  if (forward > 0) {
+    order_.push_back(first), anchor_.push_back(-1);
+    for (int g = first - 1; g >= 0; --g) order_.push_back(g), anchor_.push_back(chain ? g + 1 : -1);
+    for (int g = first + 1; g < forward; ++g) order_.push_back(g), anchor_.push_back(chain ? g - 1 : -1);
+  }
+  for (int g = forward; g < gears; ++g) order_.push_back(g), anchor_.push_back(-1);
 }
 
 void StructureSearch::run(std::vector<Candidate>& out) {
@@ -305,6 +326,7 @@ void StructureSearch::run(std::vector<Candidate>& out) {
     }
     elementImage_.push_back(std::move(image));
   }
+  planOrder();
   std::vector<int> assignment(targets_.size(), -1);
   walk(0, 0, ~std::uint64_t{0} >> (64 - cells_.size()), assignment);
 

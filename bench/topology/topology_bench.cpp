@@ -1,0 +1,77 @@
+// The topology search over whole classes, blind: the Simpson-type three-speed, a
+// Ravigneaux-type four-speed, the six-speed class of three sets and the eight-speed
+// class of four sets (long: run it alone, --benchmark_filter=EightSpeed). Each runs on
+// the threads given as the argument (0: every core); the counters are the stage counts
+// of the last run.
+#include <benchmark/benchmark.h>
+
+#include "topology/search.h"
+
+namespace {
+
+using namespace topology;
+
+Target simpson() {
+  Target t;
+  t.forward = {2.48, 1.48, 1.00};
+  t.reverse = {-2.09};
+  t.tolerance = 0.01;
+  t.planetarySets = 2, t.shiftElements = 4, t.engaged = 2;
+  return t;
+}
+
+Target ravigneaux() {
+  Target t;
+  t.forward = {2.40, 1.467, 1.00, 0.667};
+  t.reverse = {-2.00};
+  t.tolerance = 0.005;
+  t.planetarySets = 2, t.shiftElements = 5, t.engaged = 2;
+  t.kMin = -4.5, t.kMax = -1.3;
+  return t;
+}
+
+Target sixSpeed() {
+  Target t;
+  t.forward = {3.487, 1.864, 1.403, 1.000, 0.752, 0.653};
+  t.reverse = {-4.932};
+  t.tolerance = 0.001;
+  t.planetarySets = 3, t.shiftElements = 5, t.engaged = 2;
+  return t;
+}
+
+Target eightSpeed() {
+  Target t;
+  t.forward = {4.70, 3.13, 2.10, 1.67, 1.29, 1.00, 0.84, 0.67};
+  t.reverse = {-3.30};
+  t.tolerance = 0.01;
+  t.planetarySets = 4, t.shiftElements = 5, t.engaged = 3;
+  t.brakes = {1, 3};
+  return t;
+}
+
+void run(benchmark::State& state, const Target& target) {
+  RunOptions options;
+  options.threads = static_cast<int>(state.range(0));
+  RunResult result;
+  for (auto _ : state) result = runSearch(target, options);
+  const StageCounts& c = result.result.counts;
+  state.counters["placed"] = static_cast<double>(c.placed);
+  state.counters["kept"] = static_cast<double>(c.structuresKept);
+  state.counters["topologies"] = static_cast<double>(c.topologies);
+  state.counters["assignments"] = static_cast<double>(c.assignments);
+  state.counters["within"] = static_cast<double>(c.withinTolerance);
+  state.counters["undecided"] = static_cast<double>(c.undecided);
+  state.counters["candidates"] = static_cast<double>(c.candidates);
+}
+
+void SimpsonThreeSpeed(benchmark::State& s) { run(s, simpson()); }
+void RavigneauxFourSpeed(benchmark::State& s) { run(s, ravigneaux()); }
+void SixSpeedClass(benchmark::State& s) { run(s, sixSpeed()); }
+void EightSpeedClass(benchmark::State& s) { run(s, eightSpeed()); }
+
+BENCHMARK(SimpsonThreeSpeed)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(RavigneauxFourSpeed)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SixSpeedClass)->Arg(2)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(EightSpeedClass)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
