@@ -252,7 +252,7 @@ std::string partialRunText(const PartialRun& run) {
 std::optional<PartialRun> partialRunFromText(std::string_view text, std::string& error) {
   try {
     const json doc = json::parse(text);
-    if (!doc.is_object() || doc.value("format", "") != kFormat) throw Fault{"not a partial run of vesk --synthesize"};
+    if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormat) throw Fault{"not a partial run of vesk --synthesize"};
     if (doc.at("formatVersion") != kFormatVersion)
       throw Fault{"written in form " + doc.at("formatVersion").dump() + ", this program reads form " +
                   std::to_string(kFormatVersion)};
