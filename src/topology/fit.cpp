@@ -12,7 +12,7 @@ namespace {
 // that survive down to the last share leave the assignment undecided.
 constexpr double kFitShare = 1.0 / 32;
 constexpr double kLastShare = 1.0 / 1024;
-constexpr int kNodeLimit = 400;
+constexpr int kNodeLimit = 150;
 
 bool bandHolds(const ModeRatio& m, int n, const Box& box, double target, double tol) {
   const double lo = target > 0 ? target * (1 - tol) : target * (1 + tol);

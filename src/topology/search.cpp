@@ -347,6 +347,8 @@ void StructureSearch::run(std::vector<Candidate>& out) {
       std::vector<Box> start;
       for (std::size_t c = 0; c < cells_.size(); ++c)
         if (a.cells >> c & 1) start.push_back(cells_[c]);
+      // Once the topology has a fit, another assignment matters only if it does better.
+      problem.tolerance = std::min(t_.tolerance, best.maxError);
       FitOutcome fit = fitAssignment(problem, start);
       counts_.fitted += fit.fitted;
       counts_.boxRejected += fit.verdict == FitVerdict::Rejected;
