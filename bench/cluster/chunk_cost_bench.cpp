@@ -1,13 +1,14 @@
 // What a cluster run of a whole class would cost: a sample of the chunks of the 8-speed
-// and the 10-speed spaces searched one by one, each timed in the CPU time of its own
+// and the 10-speed spaces (every chunk of the 6-speed space) searched one by one, each timed in the CPU time of its own
 // thread (so the load of the machine does not count), and from these
 //   - cpuHours: the mean chunk cost times the chunk count,
 //   - hoursOn1/16/64: the wall time on that many machines of 15 cores, one rank per
 //     core and rank 0 handing out only,
+//   - maxChunkSeconds: the costliest chunk of the sample, the shortest a run can be,
 //   - efficiencyP: the parallel efficiency of P processes, from the greedy on-demand
 //     schedule of the chunks in order, each costing what the nearest sampled one did.
 // The sample is every (chunkCount / samples)-th chunk; the argument is the sample size.
-// Long: run it alone, e.g. --benchmark_filter=EightSpeed/8.
+// Long: run one at a time, e.g. --benchmark_filter='EightSpeed/8/'.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,15 @@
 namespace {
 
 using namespace topology;
+
+Target sixSpeed() {
+  Target t;
+  t.forward = {3.487, 1.864, 1.403, 1.000, 0.752, 0.653};
+  t.reverse = {-4.932};
+  t.tolerance = 0.01;
+  t.planetarySets = 3, t.shiftElements = 5, t.engaged = 2;
+  return t;
+}
 
 Target eightSpeed() {
   Target t;
@@ -91,15 +101,19 @@ void project(benchmark::State& state, const Target& target) {
   state.counters["chunks"] = chunks;
   state.counters["chunkSeconds"] = total / chunks;
   state.counters["cpuHours"] = total / 3600;
+  // The costliest chunk bounds every run: no number of ranks ends sooner.
+  state.counters["maxChunkSeconds"] = *std::max_element(cost.begin(), cost.end());
   for (int machines : {1, 16, 64})
     state.counters["hoursOn" + std::to_string(machines)] = onDemand(all, machines * 15 - 1) / 3600;
   for (int p : {2, 4, 8, 15, 16, 64})
     state.counters["efficiency" + std::to_string(p)] = total / (p * onDemand(all, p - 1));
 }
 
+void BM_SixSpeed(benchmark::State& state) { project(state, sixSpeed()); }
 void BM_EightSpeed(benchmark::State& state) { project(state, eightSpeed()); }
 void BM_TenSpeed(benchmark::State& state) { project(state, tenSpeed()); }
 
+BENCHMARK(BM_SixSpeed)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();  // every chunk
 BENCHMARK(BM_EightSpeed)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TenSpeed)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
