@@ -3,6 +3,8 @@
 // end with a message and status 1.
 #include <gtest/gtest.h>
 
+#include "batch/synthesis_cluster.h"
+#include "batch/synthesis_target.h"
 #include "support/command_run.h"
 #include "support/scratch_directory.h"
 
@@ -46,7 +48,16 @@ TEST(ShardCommand, CheckpointContinuesToTheSameAnswer) {
   ASSERT_TRUE(test_support::writeFile(dir.path() / "t.json", kSimpson));
   const auto one = runCommand(vesk(target + " --format json"));
   ASSERT_EQ(one.status, 0) << one.err;
-  // The first run searches and keeps every chunk; the second finds them all in the file.
+  // A run stopped halfway: the even chunks finished, as a checkpoint of the whole space.
+  std::string error;
+  const auto target0 = batch::targetFromJson(kSimpson, error);
+  ASSERT_TRUE(target0) << error;
+  const topology::SearchSpace space(*target0);
+  batch::PartialRun half = batch::startPartialRun(*target0, space.chunkCount(), batch::Slice{1, 2});
+  batch::searchRemainingChunks(space, half, {});
+  half.slice = batch::Slice{};
+  ASSERT_TRUE(batch::CheckpointWriter(dir.prefix() + "c.json").save(half));
+  // The first run searches the odd chunks; the second finds every chunk in the file.
   for (int run = 0; run < 2; ++run) {
     const auto again = runCommand(vesk(target + " --format json --checkpoint " + check));
     ASSERT_EQ(again.status, 0) << again.err;
