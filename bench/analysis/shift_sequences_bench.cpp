@@ -9,6 +9,8 @@
 #include "analysis/mode_table.h"
 #include "analysis/shift_sequences.h"
 
+using namespace scheme;
+
 namespace {
 
 ModeTable worstCaseTable() {

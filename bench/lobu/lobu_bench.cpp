@@ -1,7 +1,9 @@
 // Search times of lobu: the control example, wide searches that find their ten variants
 // early, and wide searches that find none, where every candidate the bounds leave must be
 // tried. The "Plain" runs switch the bounds off: the search as it was before them, for
-// comparison on the same data.
+// comparison on the same data. The last ones are the data sets that pass every check of
+// the dialogue and searched for a minute and more: a contact ratio beyond what the rack
+// allows, and high teeth on a large module count.
 #include <benchmark/benchmark.h>
 
 #include "lobu/report.h"
@@ -61,6 +63,23 @@ void BM_UnreachableContactRatioPlain(benchmark::State& state) {
   runSearch(state, wide(static_cast<float>(state.range(0)), 30.0f, 2.5f), false);
 }
 
+// M 1, K -1.7, DELK 0.5, EMIN 3: above the 1.98 that the standard rack can give.
+void BM_ContactRatioBeyondTheRack(benchmark::State& state) {
+  lobu::DesignData d = wide(static_cast<float>(state.range(0)), 30.0f, 3.0f, 0.5f);
+  d.M = 1.0f;
+  d.K = -1.7f;
+  runSearch(state, d);
+}
+
+// M 1, K -1.93, DELK 0.5, DF2MAX 3000 with the rack 20, 2, 0.25: no variant; the contact
+// ratio bound (3.96) lies above EMIN, so every shift of every pair is tried.
+void BM_HighTeeth(benchmark::State& state) {
+  lobu::DesignData d = wide(static_cast<float>(state.range(0)), 30.0f, 1.2f, 0.5f);
+  d.M = 1.0f;
+  d.HA = 2.0f;
+  runSearch(state, d);
+}
+
 void BM_ReportOfTenVariants(benchmark::State& state) {
   lobu::DesignData d = lobu::controlExample();
   bool flag = false;
@@ -78,4 +97,6 @@ BENCHMARK(BM_LargeSpacing)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeSpacingPlain)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnreachableContactRatio)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnreachableContactRatioPlain)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactRatioBeyondTheRack)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighTeeth)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReportOfTenVariants)->Unit(benchmark::kMicrosecond);

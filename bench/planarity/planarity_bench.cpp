@@ -5,6 +5,10 @@
 
 #include "planarity_fixtures.h"
 
+using namespace planarity;
+
+using namespace scheme;
+
 using planarity_test::Blocks;
 using test_support::topologyOf;
 

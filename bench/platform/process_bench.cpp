@@ -20,6 +20,8 @@
 #include "support/scheme_fixture.h"
 #include "support/scratch_directory.h"
 
+using namespace scheme;
+
 namespace {
 
 using test_support::GridSlot;

@@ -3,7 +3,7 @@
 // `vesk --report` runs it. Shared by the front ends that start from analysed modes.
 #pragma once
 
-#include "analysis/batch_scheme.h"
+#include "analysis/batch_study.h"
 #include "analysis/mode_analysis.h"
 #include "analysis/result_report.h"
 #include "analysis/mode_table.h"

@@ -16,6 +16,8 @@
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 namespace platform {
 class ExtendedMemory;
 }

@@ -18,6 +18,8 @@
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 inline constexpr int MAX_RATIOS = 25;
 inline constexpr int MAX_VARIANTS = 10;
 inline constexpr int MAX_ENGAGED = 4;

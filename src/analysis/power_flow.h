@@ -19,6 +19,8 @@
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 // A member power above the input power by more than this is circulating power. The
 // single-precision solutions carry errors near 1e-6 of the input power; a split flow
 // that merely equals the input (a direct path) must not be flagged.

@@ -16,6 +16,8 @@
 #include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 inline constexpr int MAX_TERMS = 25;
 inline constexpr int MAX_EXPRESSION_LENGTH = 490;
 inline constexpr float UNDEFINED_RATIO = -999.999f;

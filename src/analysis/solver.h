@@ -24,6 +24,8 @@
 #include "common/sequences.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 inline constexpr int MAX_UNKNOWNS = 13;
 inline constexpr float PIVOT_TOLERANCE = 1.0E-6f;
 

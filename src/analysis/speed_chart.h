@@ -1,6 +1,6 @@
 // The speed chart of a study as data: for the analysed modes in ratio order, the speed
 // of every link and the slip of every clutch relative to the input, and the planet
-// speeds relative to their carriers. The drawing (analysis/chart/) turns it into SVG or
+// speeds relative to their carriers. The drawing (batch/chart/) turns it into SVG or
 // PNG; the data is made here, without any drawing library, so tests read it directly.
 #pragma once
 
@@ -9,6 +9,8 @@
 
 #include "analysis/mode_analysis.h"
 #include "scheme/scheme_model.h"
+
+using namespace scheme;
 
 struct ChartSeries {
   std::string label;           // legend text: link letter, "C" and the clutch letter, or the mechanism name

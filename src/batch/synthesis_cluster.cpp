@@ -10,13 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "batch/build_info.h"
 #include "batch/synthesis_target.h"
 #include "platform/files.h"
 #include "topology/structures.h"
 
-#ifndef VESK_VERSION
-#define VESK_VERSION "unknown"
-#endif
 
 namespace batch {
 namespace {
@@ -210,7 +208,7 @@ PartialRun startPartialRun(const topology::Target& target, int chunkCount, Slice
   return run;
 }
 
-const char* programVersion() { return VESK_VERSION; }
+const char* programVersion() { return PROGRAM_VERSION; }
 
 std::string normalisedTarget(const topology::Target& target) { return targetJson(target).dump(); }
 

@@ -14,7 +14,6 @@
 // fault in the target.
 #include "batch/synthesize_command.h"
 
-#include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -24,11 +23,13 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "batch/arguments.h"
+#include "batch/standard_output.h"
 #include "batch/synthesis_cluster.h"
 #include "batch/synthesis_target.h"
+#include "formats/scheme_json.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
-#include "scheme/scheme_json.h"
 #include "topology/search.h"
 #include "topology/study.h"
 
@@ -39,6 +40,35 @@ using nlohmann::json;
 using topology::Candidate;
 
 constexpr const char* kCommand = "vesk --synthesize";
+
+constexpr const char* kHelp =
+    "usage: vesk --synthesize TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json]\n"
+    "                        [--progress]\n"
+    "\n"
+    "Searches every scheme of the given number of simple planetary sets, shift elements and\n"
+    "elements engaged per gear for those whose gears give the ratios of TARGET.json within\n"
+    "its tolerance, and ranks them by the study's judgement: the largest relative ratio\n"
+    "error, a coaxial layout, the lowest forward efficiency, the open elements' and the\n"
+    "planets' speeds, the elements' torques, the k off the middle of their box.\n"
+    "\n"
+    "  --out DIR           also write DIR/NN.json (entry NN; NN-V.json its variant V) in the\n"
+    "                      JSON scheme form and DIR/summary.json.\n"
+    "  --top K             how many entries to show and write, 1..1000 (default 10).\n"
+    "  --threads N         threads, 0 for every core (default); the output is the same.\n"
+    "  --format text|json  a table (default) or one JSON document.\n"
+    "  --progress          progress as JSON lines on standard error (on a terminal a\n"
+    "                      progress line is shown anyway). SIGINT ends the run with what\n"
+    "                      was found, marked incomplete.\n"
+    "  --checkpoint FILE   keep the finished chunks and their candidates in FILE; a run\n"
+    "                      with the same target and FILE continues where it stopped.\n"
+    "  --shard I/N         search slice I of N (1 <= I <= N) of the space only, and write\n"
+    "  --out-shard FILE    its candidates and counts to FILE, for --merge.\n"
+    "  --merge FILE...     no search: join the shard files (or finished checkpoints) of\n"
+    "                      one target into the answer of the whole space.\n"
+    "\n"
+    "Exit status: 0 done (also with no candidate or an interrupted run); 1 bad arguments,\n"
+    "an unreadable target, checkpoint or shard (or shards that do not make the whole\n"
+    "space), or a file not written; 2 a fault in the target.\n";
 
 std::atomic<bool> gStop{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -162,15 +192,16 @@ std::string textTable(const topology::Target& t, const topology::RunResult& run,
 bool writeSchemes(const topology::Target& t, const topology::RunResult& run, std::size_t top,
                   const std::string& dir, std::string& error) {
   auto write = [&](const Candidate& c, const std::string& name) {
-    SchemeEntry entry;
-    SchemeTopology topology;
+    scheme::SchemeEntry entry;
+    scheme::SchemeTopology topology;
     std::string letters;
     const std::string title = "synthesis " + name.substr(0, name.size() - 5) + ": " + c.structure;
-    if (!topology::buildCandidateScheme(c, title.substr(0, TITLE_LENGTH), entry, topology, letters)) {
+    if (!topology::buildCandidateScheme(c, title.substr(0, scheme::TITLE_LENGTH), entry, topology, letters)) {
       error = name + ": the scheme check refuses the candidate";
       return false;
     }
-    const std::string text = schemeJsonFromFile(encodeSchemeFile(entry, topology, SchemeFileForm::User));
+    const std::string text =
+        formats::schemeJsonFromFile(scheme::encodeSchemeFile(entry, topology, scheme::SchemeFileForm::User));
     const platform::SaveStatus saved = platform::saveFile(dir + "/" + name, text);
     if (!saved.ok()) error = dir + "/" + name + ": " + saved.reason();
     return saved.ok();
@@ -186,7 +217,6 @@ bool writeSchemes(const topology::Target& t, const topology::RunResult& run, std
   if (!saved.ok()) error = dir + "/summary.json: " + saved.reason();
   return saved.ok();
 }
-
 
 std::string partRunError(const char* command, const std::string& text) { return std::string(command) + ": " + text; }
 
@@ -269,45 +299,62 @@ void showSynthesisProgress(const topology::Progress& p, bool terminal, bool json
 
 std::optional<int> parseSynthesizeOptions(const std::vector<std::string>& args, const char* command,
                                           SynthesizeOptions& o) {
-  CLI::App app{"The ranked schemes that realise a ratio table.", command};
-  app.add_option("TARGET", o.targetPath, "the target file (JSON)");
-  app.add_option("--out", o.outDir, "write DIR/NN.json scheme files and DIR/summary.json");
-  app.add_option("--top", o.top, "how many ranked candidates to show and write (default 10)")->check(CLI::Range(1, 1000));
-  app.add_option("--threads", o.threads, "threads (default: every core)")->check(CLI::Range(0, 1024));
-  app.add_option("--format", o.format, "text (default) or json")->check(CLI::IsMember({"text", "json"}));
-  app.add_flag("--progress", o.progress, "progress as JSON lines on standard error");
-  app.add_option("--checkpoint", o.checkpoint,
-                 "keep the finished chunks in FILE; a run with the same target and FILE continues there");
-  app.add_option("--shard", o.shard, "search only slice I of N (1 <= I <= N) of the chunks")
-      ->check([](const std::string& s) { return sliceFromText(s) ? std::string() : "not I/N with 1 <= I <= N"; });
-  app.add_option("--out-shard", o.outShard, "write the slice's candidates and counts to FILE, for --merge");
-  app.add_option("--merge", o.merge, "join the files of --out-shard (or finished checkpoints) into one answer")
-      ->expected(1, -1);
-  app.footer("Exit status: 0 done (also with no candidate or an interrupted run); 1 bad arguments,\n"
-             "an unreadable target, checkpoint or shard, or a file not written; 2 a fault in the target.");
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : 1;
-  }
-  const char* fault = nullptr;
-  if (!o.merge.empty()) {
-    if (!o.targetPath.empty()) fault = "--merge reads the target from its files; give no TARGET";
-    else if (!o.shard.empty() || !o.outShard.empty() || !o.checkpoint.empty())
-      fault = "--merge searches nothing; --shard, --out-shard and --checkpoint do not go with it";
-  } else if (o.targetPath.empty()) {
-    fault = "TARGET is required (or --merge FILE...)";
-  } else if (!o.shard.empty() && o.outShard.empty()) {
-    fault = "--shard needs --out-shard FILE, where its part of the answer goes";
-  } else if (!o.outShard.empty() && !o.outDir.empty()) {
-    fault = "a shard is ranked only with the others: --out goes with --merge";
-  }
-  if (fault) {
-    std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", command, fault);
+  const std::string program = command;
+  // vesk's usage faults are printed in vesk's voice; another program names itself.
+  auto fault = [&](const UsageError& e) {
+    if (program == kCommand) return reportUsageError("--synthesize", e);
+    std::fprintf(stderr, "%s: %s: %s\ntry '%s --help'\n", command, e.argument.c_str(), e.reason.c_str(), command);
     return 1;
+  };
+  ArgumentReader reader;
+  for (const char* name : {"--out", "--top", "--threads", "--format", "--checkpoint", "--shard", "--out-shard"})
+    reader.option(name);
+  reader.flag("--progress");
+  reader.flag("--merge");
+  UsageError usage;
+  if (!reader.read(args, usage)) return fault(usage);
+  if (reader.help()) {
+    std::string help = kHelp;
+    if (program != kCommand) help = program + ": the same search over the processes of an MPI job, as\n" + help;
+    writeStandardOutput(help);
+    return finishStandardOutput();
   }
+  const auto& words = reader.positionals();
+  if (reader.flagged("--merge")) {
+    if (words.empty()) return fault({"--merge", "names no shard files"});
+    for (const char* name : {"--shard", "--out-shard", "--checkpoint", "--threads"})
+      if (reader.has(name)) return fault({name, "searches, and --merge only joins what was searched"});
+    o.merge = words;
+  } else if (words.size() != 1) {
+    return fault({words.empty() ? "TARGET" : words[1], words.empty() ? "the target file is missing" : "one target file only"});
+  } else {
+    o.targetPath = words[0];
+  }
+  o.outDir = reader.value("--out");
+  std::string reason;
+  if (reader.has("--top")) {
+    const auto v = wholeNumberIn(reader.value("--top"), 1, 1000, reason);
+    if (!v) return fault({"--top", reason});
+    o.top = static_cast<std::size_t>(*v);
+  }
+  if (reader.has("--threads")) {
+    const auto v = wholeNumberIn(reader.value("--threads"), 0, 1024, reason);
+    if (!v) return fault({"--threads", reason});
+    o.threads = static_cast<int>(*v);
+  }
+  o.format = reader.has("--format") ? reader.value("--format") : "text";
+  if (o.format != "text" && o.format != "json") return fault({"--format", "'" + o.format + "' is neither text nor json"});
+  o.progress = reader.flagged("--progress");
+  o.checkpoint = reader.value("--checkpoint");
+  o.shard = reader.value("--shard");
+  o.outShard = reader.value("--out-shard");
+  for (const char* name : {"--checkpoint", "--out-shard", "--out"})
+    if (reader.has(name) && reader.value(name).empty()) return fault({name, "needs a file name"});
+  if (reader.has("--shard") && !sliceFromText(o.shard))
+    return fault({"--shard", "'" + o.shard + "' is not I/N with 1 <= I <= N"});
+  if (reader.has("--shard") && o.outShard.empty()) return fault({"--shard", "needs --out-shard FILE, where its part goes"});
+  if (!o.outShard.empty() && !o.outDir.empty())
+    return fault({"--out", "a shard is ranked only with the others: --out goes with --merge"});
   return std::nullopt;
 }
 
@@ -351,11 +398,8 @@ int writeSynthesisResult(const SynthesizeOptions& options, const char* command, 
   }
   const std::string out = options.format == "json" ? resultJson(target, run, options.top, false).dump(2) + "\n"
                                                    : textTable(target, run, options.top);
-  if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: standard output: %s\n", command, platform::systemErrorText(errno).c_str());
-    return 1;
-  }
-  return 0;
+  writeStandardOutput(out);
+  return finishStandardOutput();
 }
 
 int runSynthesizeCommand(const std::vector<std::string>& args) {

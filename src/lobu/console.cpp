@@ -143,6 +143,11 @@ void writeProgress(Console& console, std::string_view cp866Text) {
   console.err.flush();
 }
 
+bool outputWritten(Console& console) {
+  console.out.flush();
+  return !console.out.fail();
+}
+
 void writeError(Console& console, std::string_view cp866Line) {
   console.out.flush();
   console.err << toTerminal(console.codec, cp866Line) << '\n';

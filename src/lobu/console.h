@@ -46,7 +46,13 @@ struct Console {
   // Whether a long search shows a progress line on `err` (a terminal), and after how long.
   bool showProgress = false;
   int progressDelayMs = 1000;
+  // Whether the report on the screen stops for ENTER between its pages: only a terminal
+  // is read page by page; a file or a pipe takes the report whole.
+  bool paged = true;
 };
+
+// Flushes the output; false when it could not be written (a full disk, a closed pipe).
+bool outputWritten(Console& console);
 
 // One answer line in code page 866 (line end and a carriage return before it dropped);
 // nullopt at the end of the input, or at a line over MAX_ANSWER_BYTES (lineTooLong set).

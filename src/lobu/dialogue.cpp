@@ -22,6 +22,7 @@
 #include "common/cp866.h"
 #include "common/numfmt.h"
 #include "lobu/report.h"
+#include "lobu/result_file.h"
 
 namespace lobu {
 
@@ -381,16 +382,16 @@ std::optional<bool> confirmData(Console& c, const DesignData& d) {
 }
 
 // The report on the screen, with a pause after the input data and after every fourth
-// variant. False when the input ended at a pause.
+// variant when the screen is paged. False when the input ended at a pause.
 bool writeReportToScreen(Console& c, const LobuState& st) {
   sayAll(c, reportDataPart(st.data));
-  if (!pauseForEnter(c)) return false;
+  if (c.paged && !pauseForEnter(c)) return false;
   sayAll(c, reportResultsTitle());
   sayAll(c, reportTableHeader());
   const VariantTable& t = st.last.table;
   for (int i = 1; i <= t.count; ++i) {
     sayAll(c, reportVariant(t.variants[i]));
-    if (i % 4 == 0) {
+    if (c.paged && i % 4 == 0) {
       if (!pauseForEnter(c)) return false;
       sayAll(c, reportTableHeader());
     }
@@ -400,58 +401,32 @@ bool writeReportToScreen(Console& c, const LobuState& st) {
 
 enum class FileWrite { Written, Refused, Failed };
 
-// The mode new files get: what the process's umask leaves of rw for everybody.
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The report into the named file, code page 866 with CR LF line ends. The report is
-// written whole to a new file beside the target, which then takes the target's place, so
-// a full disk never empties an old result file or leaves half a report. A name that is
-// no plain name, or that names anything but a regular file, is refused (Refused: the menu
-// comes again); a failed write keeps the old file (Failed).
+// The report into the named file, code page 866 with CR LF line ends, through a temporary
+// beside it (saveResultFile). A name that is no plain name, or that names anything but a
+// regular file, is refused (Refused: the menu comes again); a failed write keeps the old
+// file (Failed).
 FileWrite writeReportToFile(Console& c, const LobuState& st, const std::string& name12) {
   const std::string shown = trimmed(name12);
   const std::string path = pathOf(name12);
   struct stat old {};
   const bool exists = !path.empty() && ::lstat(path.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) {
-    say(c, s(" Файл "_cp) + shown + s(" не является обычным файлом: результаты в файл не записаны"_cp));
-    return FileWrite::Refused;
+  const SaveOutcome saved =
+      path.empty() ? SaveOutcome::CannotCreate : saveResultFile(path, resultFileBytes(reportForFile(st.data, st.last.table)));
+  switch (saved) {
+    case SaveOutcome::Written:
+      return FileWrite::Written;
+    case SaveOutcome::NotRegular:
+      say(c, s(" Файл "_cp) + shown + s(" не является обычным файлом: результаты в файл не записаны"_cp));
+      return FileWrite::Refused;
+    case SaveOutcome::CannotCreate:
+      say(c, s(" Не удается создать файл "_cp) + shown + s(": результаты в файл не записаны"_cp));
+      return FileWrite::Refused;
+    case SaveOutcome::Failed:
+      break;
   }
-  std::string temp = "." + path + ".XXXXXX";
-  const int fd = path.empty() ? -1 : ::mkstemp(temp.data());
-  if (fd < 0) {
-    say(c, s(" Не удается создать файл "_cp) + shown + s(": результаты в файл не записаны"_cp));
-    return FileWrite::Refused;
-  }
-  std::string bytes;
-  for (const auto& l : reportForFile(st.data, st.last.table)) bytes += l + "\r\n";
-  bool ok = ::fchmod(fd, exists ? (old.st_mode & 07777) : newFileMode()) == 0;
-  ok = writeAll(fd, bytes) && ok;
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    say(c, s(" Ошибка записи в файл "_cp) + shown +
-               s(exists ? ": результаты не записаны, прежний файл сохранен"_cp : ": результаты не записаны"_cp));
-    return FileWrite::Failed;
-  }
-  return FileWrite::Written;
+  say(c, s(" Ошибка записи в файл "_cp) + shown +
+             s(exists ? ": результаты не записаны, прежний файл сохранен"_cp : ": результаты не записаны"_cp));
+  return FileWrite::Failed;
 }
 
 Step showResults(Console& c, const LobuState& st) {
@@ -508,9 +483,9 @@ Step chooseWorkMode(Console& c, LobuState& st) {
   }
 }
 
-// The search; one that runs longer than the console's delay says so on a progress line,
-// rewritten at most four times a second and cleared at the end.
-SearchOutcome searchWithProgress(Console& c, LobuState& st) {
+}  // namespace
+
+SearchOutcome searchWithProgress(Console& c, DesignData& data, bool& sizesChangeFlag) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   Clock::time_point next = start + std::chrono::milliseconds(c.progressDelayMs);
@@ -521,13 +496,18 @@ SearchOutcome searchWithProgress(Console& c, LobuState& st) {
       const Clock::time_point now = Clock::now();
       if (now < next || total <= 0) return;
       next = now + std::chrono::milliseconds(250);
+      if (!shown) writeError(c, longSearchNote(data));
       shown = true;
       writeProgress(c, s(" Идет поиск вариантов: "_cp) + std::to_string(100 * done / total) + " %");
     };
-  SearchOutcome out = searchToothNumbers(st.data, st.sizesChangeFlag, options);
+  SearchOutcome out = searchToothNumbers(data, sizesChangeFlag, options);
   if (shown) writeProgress(c, "");
   return out;
 }
+
+namespace {
+
+constexpr std::string_view kOutputLost = " Не удается писать на стандартный вывод: программа LOBU прервана."_cp;
 
 constexpr std::string_view kHelp[] = {
     "      Программа LOBU предназначена для определения вари-"_cp,
@@ -575,6 +555,10 @@ int runDialogue(Console& c) {
   }
 
   for (;;) {
+    if (!outputWritten(c)) {
+      writeError(c, kOutputLost);
+      return EXIT_OUTPUT_FAILED;
+    }
     switch (step) {
       case Step::InputMode:
         step = chooseInputMode(c, st);
@@ -588,7 +572,7 @@ int runDialogue(Console& c) {
         break;
       }
       case Step::Search:
-        st.last = searchWithProgress(c, st);
+        st.last = searchWithProgress(c, st.data, st.sizesChangeFlag);
         if (st.last.table.stored) {
           step = Step::Results;
         } else {
@@ -605,7 +589,10 @@ int runDialogue(Console& c) {
       case Step::Finish:
         say(c, " Программа LOBU работу закончила."_cp);
         say(c, "       ДО ВСТРЕЧИ !"_cp);
-        c.out.flush();
+        if (!outputWritten(c)) {
+          writeError(c, kOutputLost);
+          return EXIT_OUTPUT_FAILED;
+        }
         return st.resultFileFailed ? EXIT_RESULT_FILE_FAILED : EXIT_DONE;
       case Step::InputEnded:
         if (c.lineTooLong) {

@@ -23,11 +23,18 @@ inline constexpr int EXIT_BAD_ARGUMENTS = 2;  // of main(): lobu takes no argume
 inline constexpr int EXIT_INPUT_ENDED = 3;
 inline constexpr int EXIT_RESULT_FILE_FAILED = 4;
 inline constexpr int EXIT_LINE_TOO_LONG = 5;
+inline constexpr int EXIT_OUTPUT_FAILED = 6;  // standard output could not be written
 
 // The whole program; returns its exit status: EXIT_DONE after the closing message;
 // EXIT_RESULT_FILE_FAILED after it when a result file could not be written;
 // EXIT_INPUT_ENDED when the answers ran out before the run was over; EXIT_LINE_TOO_LONG
-// at an answer line longer than MAX_ANSWER_BYTES.
+// at an answer line longer than MAX_ANSWER_BYTES; EXIT_OUTPUT_FAILED as soon as the
+// console's output could not be written.
 int runDialogue(Console& console);
+
+// The search; one that runs longer than the console's delay says why (longSearchNote) and
+// shows its progress on the error stream, rewritten at most four times a second and
+// cleared at the end, when console.showProgress is set.
+SearchOutcome searchWithProgress(Console& console, DesignData& data, bool& sizesChangeFlag);
 
 }  // namespace lobu

@@ -137,4 +137,10 @@ Lines reportForFile(const DesignData& d, const VariantTable& t) {
   return out;
 }
 
+std::string resultFileBytes(const Lines& lines) {
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  return bytes;
+}
+
 }  // namespace lobu

@@ -29,4 +29,7 @@ std::string planetCountField(const ToothVariant& v);
 // The whole report as the result file holds it: no pauses, the header once.
 Lines reportForFile(const DesignData& d, const VariantTable& t);
 
+// Lines as the bytes of a result file: code page 866, every line ended by CR LF.
+std::string resultFileBytes(const Lines& lines);
+
 }  // namespace lobu

@@ -84,6 +84,52 @@ int planetBound(const DesignData& d, const Prepared& p) {
                                                                      : static_cast<int>(z4);
 }
 
+// The inverse of inv(a) = tan(a) - a on (0, pi/2), in double precision.
+double inverseInvolute(double w) {
+  double lo = 0.0, hi = 1.5707963;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2.0;
+    (std::tan(mid) - mid < w ? lo : hi) = mid;
+  }
+  return hi;
+}
+
+// The largest contact ratio E14 that any shift of any sun and planet of this search can
+// reach; infinity where no bound is known (a module, addendum or shift ratio that is not
+// positive, or working pressure angles near 90 degrees). Above it no variant can be
+// stored, whatever the other limits.
+//
+// On each gear the path of contact is at most its tip height over the working pitch
+// circle divided by sin(aw), aw the working pressure angle; the two tip heights add up to
+// (2 HA - dy) M, with the tip shortening dy >= 0 for shifts >= 0, and aw >= alpha. Over
+// the base pitch pi M cos(alpha) that is E14 <= 2 HA / (pi sin(alpha) cos(alpha)).
+// The solve stops with aw off its root by a step under 1e-5, so that dy may fall below
+// zero by Z (1e-5 tan(aw)^2 + rounding) / tan(alpha), Z = (z1 + z4) / 2; that and the
+// rounding of single-precision E14 (tip angles from cosines up to COS_LIMIT, sums of
+// terms of size Z tan) are added with room to spare.
+double contactRatioCeiling(const DesignData& d, const Prepared& p, int z2max, int z2min) {
+  constexpr double none = std::numeric_limits<double>::infinity();
+  if (!(d.M > 0.0f && d.HA > 0.0f && d.AKX >= 0.0f && p.kmin > 0.0f && p.kmax > 0.0f) || z2max < ZMIN) return none;
+  const double M = d.M, alpha = p.alpha, tanA = p.tanA, cosA = p.cosA;
+  const double z1min = std::max(static_cast<double>(ZMIN), std::floor(z2min / static_cast<double>(p.kmax)));
+  const double zmin = (z1min + ZMIN) / 2.0;
+  const double zmax = (z2max / static_cast<double>(p.kmin) + 1.0 + z2max / 2.0 + 4.0) / 2.0;
+  const double lowestRout = M * (3.0 * ZMIN + 2.0 * d.HA + d.CF) / 2.0;
+  const double x1max = std::max(0.0, (p.r2max - lowestRout) / p.c) * (1.0 + 1e-5) + 1e-3;
+  const double wmax = ((1.0 + d.AKX) * x1max * tanA / zmin + p.invA) * (1.0 + 1e-5) + 1e-7;
+  const double awmax = inverseInvolute(wmax) + 1e-4;
+  if (!(awmax < 1.4)) return none;
+  const double tmax = std::tan(awmax);
+  const double dyBelowZero = zmax * (1e-5 * tmax * tmax + 1e-6 * (tmax + wmax + awmax + 1.0)) / tanA +
+                             1e-6 * (z2max + 2.0 * x1max + 10.0);
+  const double awmin = alpha - 2e-5 - 1e-6 / tanA;
+  if (!(awmin > 0.0)) return none;
+  const double ceiling = (2.0 * d.HA + dyBelowZero) / (3.14159 * std::sin(awmin) * cosA);
+  const double relative = 1e-6 * (2.0 + zmax / z1min);
+  const double rounding = relative * (4.0 * zmax * tmax + 64.0 * zmax + 40.0) / (2.0 * 3.14159);
+  return ceiling * (1.0 + 1e-3) + rounding + 1e-3;
+}
+
 struct Triple {
   int z1 = 0, z2 = 0, z4 = 0;
   bool operator==(const Triple&) const = default;
@@ -137,12 +183,29 @@ struct SearchState {
   const Prepared& p;
   SearchOutcome& out;
   std::optional<Triple> lastStored;
-  ShiftCache* cache;  // none in the plain search
+  ShiftCache* cache;              // none in the plain search
+  PressureAngleSolver* solver;    // none in the plain search
+  struct FirstCount {
+    int sum = 0, count = 0;  // the smallest planet count from 3 on that divides sum
+  } firstCount{};
 };
 
+// The working pressure angle of one shift with its tangent: by the solver when there is
+// one, else by the plain solve.
+std::optional<PressureAngleSolver::Angle> pressureAngle(PressureAngleSolver* solver, const Prepared& p, float fz1,
+                                                        float fz4, float x1, float x4) {
+  if (solver) return solver->solve(pressureAngleTarget(fz1, fz4, x1, x4, p.tanA, p.invA));
+  const std::optional<float> a = workingPressureAngle(fz1, fz4, x1, x4, p.tanA, p.invA);
+  if (!a) return std::nullopt;
+  return PressureAngleSolver::Angle{*a, std::tan(*a)};
+}
+
 // Step D from run.nextX1 on, until a shift passes (true) or the loop ends (false, with
-// run.end telling where the search goes next).
-bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4, ShiftRun& run) {
+// run.end telling where the search goes next). Each tip thickness, and then the contact
+// ratio, is worked out only when the checks before it passed, since every one of these
+// failures retries alike.
+bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4, ShiftRun& run,
+                    PressureAngleSolver* solver) {
   for (float x1 = run.nextX1;; x1 = x1 - SHIFT_STEP) {
     // A shift too large for the step to change it could never reach zero.
     if (x1 - SHIFT_STEP == x1 || x1 < 0.0f) {
@@ -159,10 +222,12 @@ bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4
       return false;
     }
 
-    const std::optional<float> alw = workingPressureAngle(fz1, fz4, x1, x4, p.tanA, p.invA);
-    if (!alw || !(std::cos(*alw) > 0.0f)) continue;
+    const std::optional<PressureAngleSolver::Angle> alw = pressureAngle(solver, p, fz1, fz4, x1, x4);
+    if (!alw) continue;
+    const float cosAlw = std::cos(alw->angle);
+    if (!(cosAlw > 0.0f)) continue;
     const float a = d.M * (fz1 + fz4) / 2.0f;
-    const float aw = a * p.cosA / std::cos(*alw);
+    const float aw = a * p.cosA / cosAlw;
     const float dy = x1 + x4 - (aw - a) / d.M;
     const float ra1 = d.M * fz1 / 2.0f + (d.HA + x1 - dy) * d.M;
     const float ra4 = d.M * fz4 / 2.0f + (d.HA + x4 - dy) * d.M;
@@ -174,13 +239,17 @@ bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4
       return false;
     }
     const float aa1 = std::acos(c1);
+    const float tanAa1 = std::tan(aa1);
+    const float sa1 = 2.0f * ra1 * ((PI / 2.0f + 2.0f * x1 * p.tanA) / fz1 + p.invA - (tanAa1 - aa1));
+    if (!(sa1 >= p.smin)) continue;
     const float aa4 = std::acos(c4);
-    const float sa1 = 2.0f * ra1 * ((PI / 2.0f + 2.0f * x1 * p.tanA) / fz1 + p.invA - inv(aa1));
-    const float sa4 = 2.0f * ra4 * ((PI / 2.0f + 2.0f * x4 * p.tanA) / fz4 + p.invA - inv(aa4));
-    const float e14 = (fz1 * std::tan(aa1) - (fz1 + fz4) * std::tan(*alw) + fz4 * std::tan(aa4)) / (2.0f * PI);
-    if (!(sa1 >= p.smin) || !(sa4 >= p.smin) || !(e14 >= d.EMIN)) continue;
+    const float tanAa4 = std::tan(aa4);
+    const float sa4 = 2.0f * ra4 * ((PI / 2.0f + 2.0f * x4 * p.tanA) / fz4 + p.invA - (tanAa4 - aa4));
+    if (!(sa4 >= p.smin)) continue;
+    const float e14 = (fz1 * tanAa1 - (fz1 + fz4) * alw->tanAngle + fz4 * tanAa4) / (2.0f * PI);
+    if (!(e14 >= d.EMIN)) continue;
 
-    run.passes.push_back(ShiftPass{x1, x4, rf1, rf4, *alw, aw, ra1, ra4, aa4, e14});
+    run.passes.push_back(ShiftPass{x1, x4, rf1, rf4, alw->angle, aw, ra1, ra4, aa4, e14});
     run.nextX1 = x1 - SHIFT_STEP;
     return true;
   }
@@ -201,8 +270,15 @@ Planets tryPlanetCounts(SearchState& st, int z2, int z1, int z4, float ka, const
   for (;;) {
     nw = nw + 1;
     if (nw > z1 + z2) return Planets::Z4;  // past z1 + z2 no count can assemble
-    // Equal spacing: z1 + z2 divisible by the planet count, tested exactly.
-    while ((z1 + z2) % nw != 0) nw = nw + 1;
+    // Equal spacing: z1 + z2 divisible by the planet count, tested exactly. Every shift
+    // of every planet of a sun and ring begins with the same smallest count, found once.
+    if (nw == 3 && st.firstCount.sum == z1 + z2) {
+      nw = st.firstCount.count;
+    } else {
+      const int from = nw;
+      while ((z1 + z2) % nw != 0) nw = nw + 1;
+      if (from == 3) st.firstCount = {z1 + z2, nw};
+    }
     const float gap = 2.0f * s.aw * std::sin(PI / static_cast<float>(nw)) - 2.0f * s.ra4;
     if (!(gap >= d.DELTA)) return Planets::Z4;
     const float a42 = d.M * (fz2 - fz4) / 2.0f;
@@ -281,7 +357,7 @@ Next tryCandidate(SearchState& st, int z2, int z1, int z4, float ka) {
   if (!st.cache) own.nextX1 = startX1;
   for (std::size_t i = 0;; ++i) {
     if (i == run.passes.size()) {
-      if (run.ended || !extendShiftRun(d, st.p, fz1, fz4, run)) return run.end;
+      if (run.ended || !extendShiftRun(d, st.p, fz1, fz4, run, st.solver)) return run.end;
       if (st.cache) st.cache->grew();
     }
     switch (tryPlanetCounts(st, z2, z1, z4, ka, run.passes[i])) {
@@ -297,9 +373,13 @@ Next tryCandidate(SearchState& st, int z2, int z1, int z4, float ka) {
 
 }  // namespace
 
+float pressureAngleTarget(float z1, float z4, float x1, float x4, float tanAlpha, float invAlpha) {
+  return 2.0f * (x1 + x4) * tanAlpha / (z1 + z4) + invAlpha;
+}
+
 std::optional<float> workingPressureAngle(float z1, float z4, float x1, float x4, float tanAlpha,
                                           float invAlpha) {
-  const float w = 2.0f * (x1 + x4) * tanAlpha / (z1 + z4) + invAlpha;
+  const float w = pressureAngleTarget(z1, z4, x1, x4, tanAlpha, invAlpha);
   if (w < 1.0e-10f) return w;
   float s = w;
   float a = s;
@@ -312,6 +392,65 @@ std::optional<float> workingPressureAngle(float z1, float z4, float x1, float x4
       continue;
     }
     if (std::fabs(d) < 1.0e-5f) return a;
+    a = a - d;
+  }
+  return std::nullopt;
+}
+
+// Below the root of tan(a) - a - w in (0, pi/2), the step d = (tan(a) - a - w) / tan(a)^2
+// is negative and grows by more than 1 for every 1 that a grows. So a start with d < -0.2 has, below
+// it, only starts with d further below, at least 0.05 lower for each start, while the
+// rounding of d stays under 0.006 once w >= 1e-4 (a >= w, so tan(a) >= 1e-4): all of
+// them restart too, in exact arithmetic and in floats alike.
+std::optional<PressureAngleSolver::Angle> PressureAngleSolver::solve(float w) {
+  if (w < 1.0e-10f) return Angle{w, std::tan(w)};
+  float t = 0.0f, d = 0.0f, at = 0.0f;
+  auto stepAt = [&](float a) {
+    at = a;
+    t = tanOf(a);
+    d = (t - w - a) / (t * t);
+  };
+  // Only on the first branch of the tangent does a negative step mean "below the root".
+  auto restartsBelowRoot = [&] { return std::fabs(d) > 0.2f && d < 0.0f && t > 0.0f && at < 1.57f; };
+  auto start = [w](int k) {
+    float s = w;
+    for (int i = 0; i < k; ++i) s = s + 0.05f;
+    return s;
+  };
+  int k = w >= 1.0e-4f ? std::clamp(firstStart_, 0, PRESSURE_ANGLE_STEP_LIMIT - 1) : 0;
+  float s = start(k);
+  stepAt(s);
+  if (restartsBelowRoot()) {
+    while (restartsBelowRoot()) {
+      if (++k >= PRESSURE_ANGLE_STEP_LIMIT) return std::nullopt;
+      s = s + 0.05f;
+      stepAt(s);
+    }
+  } else {
+    while (k > 0) {
+      const float tk = t, dk = d;
+      const float below = start(k - 1);
+      stepAt(below);
+      if (restartsBelowRoot()) {
+        t = tk;
+        d = dk;
+        break;
+      }
+      --k;
+      s = below;
+    }
+  }
+  firstStart_ = k;
+  // From here on the steps of workingPressureAngle, the first one already taken.
+  float a = s;
+  for (int step = k; step < PRESSURE_ANGLE_STEP_LIMIT; ++step) {
+    if (step > k) stepAt(a);
+    if (std::fabs(d) > 0.2f) {
+      s = s + 0.05f;
+      a = s;
+      continue;
+    }
+    if (std::fabs(d) < 1.0e-5f) return Angle{a, t};
     a = a - d;
   }
   return std::nullopt;
@@ -356,8 +495,12 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const Sea
   const int z2max = truncToInt(ringTeethLimit(d, p));
   const int z2min = truncToInt(RING_RANGE_FACTOR * static_cast<float>(z2max));
   ShiftCache cache;
-  SearchState st{d, p, out, std::nullopt, options.bounded ? &cache : nullptr};
+  PressureAngleSolver solver;
+  SearchState st{d, p, out, std::nullopt, options.bounded ? &cache : nullptr, options.bounded ? &solver : nullptr, {}};
   const int z4bound = options.bounded ? planetBound(d, p) : std::numeric_limits<int>::max();
+  // Past the contact ratio the rack allows only the ratio band and the tooth ranges decide
+  // the outcome: no shift is tried.
+  const bool noContact = options.bounded && d.EMIN > contactRatioCeiling(d, p, z2max, z2min);
   bool stop = false;
   for (int z2 = z2max; z2 >= z2min && !stop; --z2) {
     if (options.progress) options.progress(z2max - z2, z2max - z2min + 1);
@@ -379,6 +522,7 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const Sea
       const float ka = fz2 / static_cast<float>(z1);
       if (ka > p.kmax || ka < p.kmin) continue;
       out.diagnosis = 4;
+      if (noContact) continue;
       int z4lo = truncToInt((fz2 - static_cast<float>(z1)) / 2.0f - 2.9f) + 1;
       if (z4lo < ZMIN) z4lo = ZMIN;
       const int z4top = std::min(z4hi, z4bound);
@@ -396,6 +540,13 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const Sea
   d.K = -p.k;
   if (out.table.stored) sizesChangeFlag = true;
   return out;
+}
+
+std::string longSearchNote(const DesignData& d) {
+  const Prepared p = prepare(d);
+  const int z2max = truncToInt(ringTeethLimit(d, p));
+  return std::string(" Поиск долгий: эпицикл до "_cp) + std::to_string(z2max) +
+         std::string(" зубьев (DF2MAX / M), время растет как куб этого числа."_cp);
 }
 
 std::vector<std::string> reportNoVariants(std::int16_t diagnosis, const DesignData& d,

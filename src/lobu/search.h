@@ -3,6 +3,7 @@
 // the dialogue prints what comes back.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,6 +61,36 @@ SearchOutcome searchToothNumbers(DesignData& data, bool& sizesChangeFlag,
 // PRESSURE_ANGLE_STEP_LIMIT steps.
 std::optional<float> workingPressureAngle(float z1, float z4, float x1, float x4, float tanAlpha,
                                           float invAlpha);
+
+// The right side w of that equation, as workingPressureAngle forms it.
+float pressureAngleTarget(float z1, float z4, float x1, float x4, float tanAlpha, float invAlpha);
+
+// workingPressureAngle to the last bit, with fewer tangents. Its steps start from w and
+// restart 0.05 higher for as long as a step would be longer than 0.2; below the root
+// every such start restarts, so only the last two starts need a tangent to find where
+// the steps begin. The solver remembers where the last solve began, which is where the
+// next one, for a nearby shift, begins too. It also hands back tan of the angle, which
+// the last step has worked out anyway.
+class PressureAngleSolver {
+ public:
+  struct Angle {
+    float angle;
+    float tanAngle;  // std::tan(angle)
+  };
+  std::optional<Angle> solve(float w);
+  long long tangents = 0;  // tangents taken so far
+
+ private:
+  float tanOf(float a) {
+    ++tangents;
+    return std::tan(a);
+  }
+  int firstStart_ = 0;
+};
+
+// What makes a search of `data` long, for the line shown while it runs: the ring tooth
+// numbers up to which it goes, since its time grows as their cube (code page 866).
+std::string longSearchNote(const DesignData& data);
 
 // The failure report of a search that stored nothing, line by line (code page 866).
 std::vector<std::string> reportNoVariants(std::int16_t diagnosis, const DesignData& data,

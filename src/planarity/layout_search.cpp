@@ -89,6 +89,10 @@
 #include "planarity/planarity.h"
 #include "platform/platform.h"
 
+using namespace scheme;
+
+namespace planarity {
+
 namespace {
 
 using i16 = std::int16_t;
@@ -1067,3 +1071,5 @@ PlanarityStop searchPlanarLayouts(const PlanarityWork& work, LayoutStore& store,
   if (statistics) *statistics = stats;
   return {};
 }
+
+}  // namespace planarity

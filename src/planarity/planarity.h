@@ -24,6 +24,8 @@ namespace platform {
 class ExtendedMemory;
 }
 
+namespace planarity {
+
 inline constexpr int MAX_PLANARITY_MECHANISMS = 6;
 inline constexpr int MAX_FACES = 5;            // faces of one layout
 inline constexpr int MAX_FACE_POSITIONS = 10;  // mechanisms around one face
@@ -49,21 +51,21 @@ struct PlanarityWork {
   std::int16_t mechanismCount = 0;  // M
   std::int16_t elementCount = 0;    // N
   std::int16_t dof = 0;
-  OneBased<OneBased<std::int16_t, 3>, MAX_SLOTS> members{};  // sorted triples
-  OneBased<std::int16_t, MAX_SLOTS> groupSize{};
-  OneBased<std::int16_t, MAX_ELEMENTS> elementDegree{};
-  OneBased<std::int16_t, MAX_ELEMENTS> elementWeight{};
+  OneBased<OneBased<std::int16_t, 3>, scheme::MAX_SLOTS> members{};  // sorted triples
+  OneBased<std::int16_t, scheme::MAX_SLOTS> groupSize{};
+  OneBased<std::int16_t, scheme::MAX_ELEMENTS> elementDegree{};
+  OneBased<std::int16_t, scheme::MAX_ELEMENTS> elementWeight{};
   std::int16_t lastSharedElement = 0;
-  OneBased<std::int16_t, MAX_SLOTS> thirdMemberPosition{};
-  OneBased<std::int16_t, MAX_ELEMENTS> elementClasses{};
+  OneBased<std::int16_t, scheme::MAX_SLOTS> thirdMemberPosition{};
+  OneBased<std::int16_t, scheme::MAX_ELEMENTS> elementClasses{};
   std::int16_t classCount = 0;
-  OneBased<std::int16_t, MAX_ELEMENTS> requiredOuterElements{};
+  OneBased<std::int16_t, scheme::MAX_ELEMENTS> requiredOuterElements{};
   std::int16_t requiredCount = 0;  // NA
-  OneBased<std::int16_t, MAX_SLOTS> clutchElementList{};
+  OneBased<std::int16_t, scheme::MAX_SLOTS> clutchElementList{};
   std::int16_t clutchElementCount = 0;
   // First numbering then canonical numbering: newNumber(old element number).
-  OneBased<std::int16_t, MAX_ELEMENTS> firstNumber{};
-  OneBased<std::int16_t, MAX_ELEMENTS> canonicalNumber{};
+  OneBased<std::int16_t, scheme::MAX_ELEMENTS> firstNumber{};
+  OneBased<std::int16_t, scheme::MAX_ELEMENTS> canonicalNumber{};
 };
 
 // The layout store: records one after another in the main planarity block, continued
@@ -210,23 +212,23 @@ struct PlanarityResult {
 
 // Number of mechanisms containing each element of the member table (group size 3).
 void computeElementDegree(const PlanarityWork& work,
-                          OneBased<std::int16_t, MAX_ELEMENTS>& degree);
+                          OneBased<std::int16_t, scheme::MAX_ELEMENTS>& degree);
 // Per element: sum over its mechanisms of the degrees of their other two members.
 void computeElementWeight(const PlanarityWork& work,
-                          const OneBased<std::int16_t, MAX_ELEMENTS>& degree,
-                          OneBased<std::int16_t, MAX_ELEMENTS>& weight);
+                          const OneBased<std::int16_t, scheme::MAX_ELEMENTS>& degree,
+                          OneBased<std::int16_t, scheme::MAX_ELEMENTS>& weight);
 
 // 1 when the mechanisms fall apart once the members above lastShared and the member d
 // are taken out, else 0.
-std::int16_t isSerialConnection(const OneBased<OneBased<std::int16_t, 3>, MAX_SLOTS>& members,
+std::int16_t isSerialConnection(const OneBased<OneBased<std::int16_t, 3>, scheme::MAX_SLOTS>& members,
                                 std::int16_t mechanismCount,
-                                const OneBased<std::int16_t, MAX_SLOTS>& groupSize,
+                                const OneBased<std::int16_t, scheme::MAX_SLOTS>& groupSize,
                                 std::int16_t lastShared, std::int16_t d);
 
 // Steps 1 to 9 of the driver: limits, numberings, serial test. Fills work; returns the
 // verdict TooLarge or Serial when the run ends there, else NonPlanar (go on). The
 // topology's member table is left canonical: the caller restores it.
-PlanarityVerdict preparePlanarity(SchemeTopology& topology, const std::string& listedLetters,
+PlanarityVerdict preparePlanarity(scheme::SchemeTopology& topology, const std::string& listedLetters,
                                   PlanarityWork& work);
 
 // Hooks by which the interactive driver shows the progress window while the search
@@ -240,9 +242,11 @@ struct PlanarityObserver {
 // The whole analysis without a screen. listedLetters are code-page-866 letters of the
 // listed brakes and clutches. mechanismElements of the topology is the same on return
 // as on entry, whichever way the run ends.
-PlanarityResult analysePlanarity(SchemeTopology& topology, const std::string& listedLetters,
+PlanarityResult analysePlanarity(scheme::SchemeTopology& topology, const std::string& listedLetters,
                                  LayoutStore& store, const PlanarityObserver& observer = {});
 
 // The window's lines as UTF-8 text, the count written over its asterisks, trailing
 // blanks dropped.
 std::vector<std::string> planarityWindowText(const PlanarityWindow& window);
+
+}  // namespace planarity

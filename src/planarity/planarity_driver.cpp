@@ -9,6 +9,10 @@
 #include "common/sequences.h"
 #include "planarity/planarity.h"
 
+using namespace scheme;
+
+namespace planarity {
+
 using namespace cp866::literals;
 
 namespace {
@@ -371,3 +375,5 @@ std::vector<std::string> planarityWindowText(const PlanarityWindow& window) {
   }
   return out;
 }
+
+}  // namespace planarity

@@ -6,6 +6,10 @@
 // brakes anywhere on it).
 #include "planarity/planarity.h"
 
+using namespace scheme;
+
+namespace planarity {
+
 namespace {
 
 using i16 = std::int16_t;
@@ -119,3 +123,5 @@ PlanarityStop countLayoutSolutions(const PlanarityWork& work, LayoutStore& store
   }
   return {};
 }
+
+}  // namespace planarity

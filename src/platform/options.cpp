@@ -1,5 +1,4 @@
-// From the command line to a platform: the headless options are taken out of the
-// arguments, and the backend they ask for is made, with its script checked, its
+// From the command line's options to a platform: the backend they ask for is made, with its script checked, its
 // snapshot folder present and its trace file open before the program starts.
 // VESK_MOUSE=none in the environment gives either backend no mouse driver.
 #include <sys/stat.h>
@@ -16,53 +15,6 @@
 #include "platform/platform.h"
 
 namespace platform {
-
-bool parseOptions(std::vector<std::string>& args, Options& options, std::string& error) {
-  struct Known {
-    const char* name;
-    std::string Options::*field;
-  };
-  static const Known kKnown[] = {{"--script", &Options::scriptPath},
-                                 {"--snap-dir", &Options::snapshotDir},
-                                 {"--trace", &Options::tracePath}};
-  std::vector<std::string> rest;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const Known* hit = nullptr;
-    std::string value;
-    bool haveValue = false;
-    for (const auto& k : kKnown) {
-      std::string name = k.name;
-      if (a == name) {
-        hit = &k;
-        if (i + 1 < args.size()) {
-          value = args[++i];
-          haveValue = true;
-        }
-      } else if (a.rfind(name + "=", 0) == 0) {
-        hit = &k;
-        value = a.substr(name.size() + 1);
-        haveValue = true;
-      }
-      if (hit) break;
-    }
-    if (!hit) {
-      rest.push_back(a);
-      continue;
-    }
-    if (!haveValue || value.empty()) {
-      error = std::string(hit->name) + " needs a value";
-      return false;
-    }
-    options.*(hit->field) = value;
-  }
-  if (options.scriptPath.empty() && !options.snapshotDir.empty()) {
-    error = "--snap-dir needs --script";
-    return false;
-  }
-  args = std::move(rest);
-  return true;
-}
 
 namespace {
 

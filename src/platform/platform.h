@@ -323,17 +323,13 @@ class Platform {
   MouseState shownMouse_{-1, -1, -1};  // pointer as last presented (buttons: visibility)
 };
 
-// What the command line asks of the platform.
+// What the command line (read by the batch floor) asks of the platform.
 struct Options {
   std::string scriptPath;    // --script FILE: headless, scripted input
   std::string snapshotDir;   // --snap-dir DIR
   std::string tracePath;     // --trace FILE
   bool headless() const { return !scriptPath.empty(); }
 };
-
-// Takes --script, --snap-dir and --trace out of args; leaves the rest. False with a
-// message on a malformed option.
-bool parseOptions(std::vector<std::string>& args, Options& options, std::string& error);
 
 // The largest script --script takes: far more than any session a person could type.
 inline constexpr std::size_t MAX_SCRIPT_BYTES = 1024 * 1024;

@@ -12,6 +12,8 @@
 #include "common/numfmt.h"
 #include "common/sequences.h"
 
+namespace scheme {
+
 using namespace cp866::literals;
 
 namespace {
@@ -251,3 +253,5 @@ SchemeCheckResult evaluateScheme(SchemeEntry& entry, SchemeTopology& topology) {
   buildTopology(entry, topology);
   return result;
 }
+
+}  // namespace scheme

@@ -10,6 +10,8 @@
 #include "common/one_based.h"
 #include "scheme/scheme_model.h"
 
+namespace scheme {
+
 inline constexpr std::int16_t SCHEME_OK = 0;
 inline constexpr std::int16_t FAULT_LETTER_COUNT = 1;
 inline constexpr std::int16_t FAULT_CLUTCH_LINKS = 2;
@@ -49,3 +51,5 @@ struct SchemeCheckResult {
 // replaced where needed, slotLinkNames is rebuilt, k normalised (0.0 without a II
 // link, 1.0 in clutch slots) and the topology is complete up to the hand-over.
 SchemeCheckResult evaluateScheme(SchemeEntry& entry, SchemeTopology& topology);
+
+}  // namespace scheme

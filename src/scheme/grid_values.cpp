@@ -3,6 +3,8 @@
 
 #include "common/numfmt.h"
 
+namespace scheme {
+
 namespace {
 
 // Fw.d, or with fewer decimals when the value does not fit; w '*' when nothing fits.
@@ -79,3 +81,5 @@ void emptyGrid(SchemeEntry& entry) {
     entry.efficiency[s] = 0.0f;
   }
 }
+
+}  // namespace scheme

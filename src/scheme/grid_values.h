@@ -15,6 +15,8 @@
 
 #include "scheme/scheme_model.h"
 
+namespace scheme {
+
 inline constexpr int PARAMETER_FIELD = 8;
 inline constexpr int EFFICIENCY_FIELD = 4;
 inline constexpr int TEETH_FIELD = 4;  // each of Z1 and Z2
@@ -47,3 +49,5 @@ void rebuildGridFromNames(SchemeEntry& entry);
 // "Пусто": the four grid rows and the member names blank, k and efficiency 0.0 in every
 // slot; the tooth numbers stay.
 void emptyGrid(SchemeEntry& entry);
+
+}  // namespace scheme

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/file_names.h"
+#include "platform/file_names.h"
+
+namespace scheme {
 
 namespace {
 
@@ -211,7 +213,7 @@ std::string currentSchemePath(const std::string& workingDirectory) {
 }
 
 std::optional<std::string> plainFileName(std::string_view name12) {
-  return files::diskFileName(name12);
+  return platform::diskFileName(name12);
 }
 
 bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
@@ -253,7 +255,7 @@ bool deleteSchemeFile(const std::string& workingDirectory, std::string_view name
 }
 
 std::vector<std::string> listSchemeFiles(const std::string& workingDirectory) {
-  return files::listFilesOfSize(dataDirectory(workingDirectory), SCHEME_FILE_BYTES, MAX_LISTED_SCHEME_FILES);
+  return platform::listFilesOfSize(dataDirectory(workingDirectory), SCHEME_FILE_BYTES, MAX_LISTED_SCHEME_FILES);
 }
 
 bool ResultFile::writeLine(std::string_view cp866Line) {
@@ -300,3 +302,5 @@ ResultOpen coverResultFile(const std::string& workingDirectory, std::string_view
   file.close();
   return openResult(workingDirectory, name12, file.file_, true);
 }
+
+}  // namespace scheme

@@ -20,6 +20,8 @@
 #include "platform/files.h"
 #include "scheme/scheme_model.h"
 
+namespace scheme {
+
 inline constexpr int SCHEME_RECORD_BYTES = 56;
 inline constexpr int SCHEME_RECORD_COUNT = 10;
 inline constexpr int SCHEME_FILE_BYTES = SCHEME_RECORD_BYTES * SCHEME_RECORD_COUNT;  // 560
@@ -156,3 +158,5 @@ class ResultFile {
   platform::SafeWrite file_;
   long lines_ = 0;
 };
+
+}  // namespace scheme

@@ -12,6 +12,8 @@
 
 #include "common/cp866.h"
 
+namespace scheme {
+
 using namespace cp866::literals;
 
 namespace {
@@ -238,3 +240,5 @@ void restoreParameters(SchemeEntry& entry, const SchemeTopology& topology) {
         entry.parameterK[s] = static_cast<float>(entry.teethZ2[s]) / static_cast<float>(entry.teethZ1[s]);
   }
 }
+
+}  // namespace scheme

@@ -10,6 +10,8 @@
 
 #include "common/one_based.h"
 
+namespace scheme {
+
 inline constexpr int MAX_SLOTS = 8;
 inline constexpr int MAX_ELEMENTS = 13;
 inline constexpr int ELEMENT_LETTER_PLACES = 14;
@@ -91,3 +93,5 @@ inline char mechanismName(const SchemeTopology& topology, int p) {
   const int slot = topology.mechanismSlots[p];
   return topology.mechanismNamesCopy[slot >= 1 && slot <= MAX_SLOTS ? slot : p];
 }
+
+}  // namespace scheme

@@ -212,11 +212,17 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
     }
     wasDown = down;
   }
+  // Keys typed at a menu that takes none would otherwise land in the next field.
+  p.flushKeyboard();
   freePointer(p);
   if (!wasVisible) p.mouseHide();
 }
 
 void pollButtonColumn(Platform& p, int x, int y, int width, int count, int height, int& hit) {
+  pollButtonColumn(p, p.mouseState(), x, y, width, count, height, hit);
+}
+
+void pollButtonColumn(Platform& p, MouseState m, int x, int y, int width, int count, int height, int& hit) {
   hit = 0;
   if (count <= 0 || width <= 0 || height <= 0) return;
   auto outline = [&](int k, bool raised) {
@@ -228,8 +234,7 @@ void pollButtonColumn(Platform& p, int x, int y, int width, int count, int heigh
     drawLine(p, right, top, right, bottom, dark);
   };
   int shown = 0;
-  for (;;) {
-    MouseState m = p.mouseState();
+  for (;; m = p.mouseState()) {
     bool inside = m.x >= x && m.x < x + width && m.y >= y && m.y < y + count * height;
     if (!inside) {
       if (shown) outline(shown, false);
@@ -537,9 +542,17 @@ ListEnd runFileList(Platform& p, int column, int firstRow, int count, int width,
     current = i;
     highlight(current);
   };
+  // The highlight goes where the pointer has gone, from wherever it was last seen.
+  auto follow = [&](MouseState m) {
+    if (m.x != last.x || m.y != last.y) moveTo(lineAt(m.x, m.y));
+    last = m;
+  };
   ListEnd end = ListEnd::Chosen;
   for (;;) {
     KeyEvent k = pollKey(p);
+    // Moves that came in before the key count first: Enter and F8 act on the line the
+    // pointer was taken to, which is the one the question then names.
+    follow(p.mouseStateNow());
     if (k.kind == KeyEvent::CHARACTER && k.code == key::CHAR_ENTER) break;
     if (k.kind == KeyEvent::EXTENDED) {
       if (k.code == key::SCAN_F8) {
@@ -554,9 +567,7 @@ ListEnd runFileList(Platform& p, int column, int firstRow, int count, int width,
       if (k.code == key::SCAN_DOWN) moveTo(current + 1);
       continue;
     }
-    MouseState m = p.mouseState();
-    if (m.x != last.x || m.y != last.y) moveTo(lineAt(m.x, m.y));
-    last = m;
+    follow(p.mouseState());
     ButtonCount press = p.mousePresses(MouseButton::Left);
     if (press.count > 0 && lineAt(press.x, press.y) != 0) {
       moveTo(lineAt(press.x, press.y));

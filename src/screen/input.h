@@ -55,7 +55,7 @@ void waitButtonRelease(Platform& p, int buttons);
 // Picture buttons: item i (1-based) at byte column columns[i-1], pixel row rows[i-1] x
 // height, drawn from the released or pressed picture (plane by plane, width x height).
 // choice: in, the preselection (-1: only draw); out, the item chosen, -1 without a mouse.
-// Mouse only.
+// Mouse only: keys typed while it waits are dropped when it ends.
 void runMenu(Platform& p, std::span<const int> columns, std::span<const int> rows, int width,
              int height, int count, const std::uint8_t* released, const std::uint8_t* pressed,
              int& choice);
@@ -65,6 +65,13 @@ void runMenu(Platform& p, std::span<const int> columns, std::span<const int> row
 // the button under it is outlined, and a left click (shown as the button sinking one
 // row until release) returns its number 1..count.
 void pollButtonColumn(Platform& p, int x, int y, int width, int count, int height, int& hit);
+// The same from `seen`, the state the caller's loop has just polled, without polling
+// first: outside the column it returns without taking an event, and a press the
+// caller's poll brought in is this column's to see. A loop of several columns polls
+// once a round and hands the state to each (p.mouseStateNow() after a column has run),
+// so no press or release is taken by one column's poll and lost to another.
+void pollButtonColumn(Platform& p, platform::MouseState seen, int x, int y, int width, int count, int height,
+                      int& hit);
 
 // ---- edit fields ----------------------------------------------------------------------
 // Edit `text` in place: |length| characters (at most 80 and at most text.size()); length

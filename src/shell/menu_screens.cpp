@@ -3,10 +3,18 @@
 // checked scheme on to the study menu.
 #include "shell/menu_screens.h"
 
-#include "modes/study_menu.h"
-#include "scheme/scheme_screen.h"
-#include "synthesis/block_screen.h"
-#include "synthesis/ratio_screen.h"
+#include "study/study_menu.h"
+#include "entry/scheme_screen.h"
+#include "service/block_screen.h"
+#include "service/ratio_screen.h"
+
+using namespace scheme;
+
+namespace shell {
+
+using namespace study;
+
+using namespace entry;
 
 namespace {
 
@@ -48,11 +56,13 @@ void openSchemeScreen(platform::Platform& p, VeskState& state) {
 }
 
 void openTwoDofBlock(platform::Platform& p, VeskState& state) {
-  synthesis::runTwoDofBlock(p, state.twoDofBlock, state.resourceFile);
+  service::runTwoDofBlock(p, state.twoDofBlock, state.resourceFile);
 }
 
 void openAdditionalRatios(platform::Platform& p, VeskState& state) {
-  const synthesis::MenuFaces faces{state.menuPictures.data() + resources::SCHEME_RELEASED_AT,
+  const service::MenuFaces faces{state.menuPictures.data() + resources::SCHEME_RELEASED_AT,
                                    state.menuPictures.data() + resources::SCHEME_PRESSED_AT};
-  synthesis::runAdditionalRatios(p, state.additionalRatios, faces, state.resourceFile);
+  service::runAdditionalRatios(p, state.additionalRatios, faces, state.resourceFile);
 }
+
+}  // namespace shell

@@ -5,6 +5,10 @@
 #include "platform/platform.h"
 #include "shell/state.h"
 
+namespace shell {
+
 void openSchemeScreen(platform::Platform& p, VeskState& state);
 void openTwoDofBlock(platform::Platform& p, VeskState& state);
 void openAdditionalRatios(platform::Platform& p, VeskState& state);
+
+}  // namespace shell

@@ -18,6 +18,10 @@
 #include "screen/screen.h"
 #include "shell/menu_screens.h"
 
+namespace shell {
+
+using namespace scheme;
+
 using namespace cp866::literals;
 
 namespace {
@@ -238,3 +242,5 @@ int runProgram(platform::Platform& platform, const std::string& argv0) {
   VeskState state;
   return runShell(platform, argv0, state);
 }
+
+}  // namespace shell

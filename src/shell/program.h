@@ -7,6 +7,8 @@
 #include "platform/platform.h"
 #include "shell/state.h"
 
+namespace shell {
+
 // The interactive program on the given platform (window or script), with a fresh state;
 // returns the exit status as runShell does.
 int runProgram(platform::Platform& platform, const std::string& argv0);
@@ -20,3 +22,5 @@ int runShell(platform::Platform& p, const std::string& argv0, VeskState& state);
 // they differ only in the blanks around "с", which tell the failed step.
 enum class XmsFailure { NoDriver, BlockA, BlockB };
 std::string_view xmsFailureLine(XmsFailure failure);
+
+}  // namespace shell

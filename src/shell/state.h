@@ -18,9 +18,11 @@
 #include "synthesis/additional_ratios.h"
 #include "synthesis/two_dof_block.h"
 
+namespace shell {
+
 struct VeskState {
-  SchemeEntry entry = initialSchemeEntry();
-  SchemeTopology topology = initialSchemeTopology();
+  scheme::SchemeEntry entry = scheme::initialSchemeEntry();
+  scheme::SchemeTopology topology = scheme::initialSchemeTopology();
 
   std::string programDirectory;  // where vesk and vesk.res lie
   std::string workingDirectory;  // the current directory at start; DATA and RESULTS under it
@@ -56,7 +58,9 @@ struct VeskState {
 
   // The last results file asked for (open until the next one is asked for, or the end),
   // its name, and the name of the scheme file last saved or chosen; 12 characters each.
-  ResultFile resultsFile;
-  std::string resultsFileName = std::string(FILE_NAME_LENGTH, ' ');
-  std::string schemeFileName = std::string(FILE_NAME_LENGTH, ' ');
+  scheme::ResultFile resultsFile;
+  std::string resultsFileName = std::string(scheme::FILE_NAME_LENGTH, ' ');
+  std::string schemeFileName = std::string(scheme::FILE_NAME_LENGTH, ' ');
 };
+
+}  // namespace shell

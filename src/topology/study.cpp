@@ -16,6 +16,9 @@
 
 namespace topology {
 
+using namespace scheme;
+using namespace planarity;
+
 char linkLetter(int l) { return l == 0 ? InputLink : l == 1 ? OutputLink : static_cast<char>('a' + l - 2); }
 char clutchLetter(int i) { return static_cast<char>('1' + i); }
 

@@ -15,8 +15,8 @@ namespace topology {
 // The scheme of a candidate, checked and handed over; `elements` receives the letters
 // for --elements (brake: the link letter, clutch: C and its letter). The title is
 // `title` (UTF-8, cut to the field). False when the scheme check refuses it.
-bool buildCandidateScheme(const Candidate& c, const std::string& title, SchemeEntry& entry,
-                          SchemeTopology& topology, std::string& elements);
+bool buildCandidateScheme(const Candidate& c, const std::string& title, scheme::SchemeEntry& entry,
+                          scheme::SchemeTopology& topology, std::string& elements);
 
 // The letter of link l of a candidate (O, X, then a, b, ...) and of clutch i (1, 2, ...).
 char linkLetter(int l);

@@ -9,6 +9,8 @@
 #include "common/cp866.h"
 #include "study_fixture.h"
 
+using namespace scheme;
+
 using namespace study_test;
 using namespace cp866::literals;
 

@@ -8,6 +8,8 @@
 #include "analysis/power_flow.h"
 #include "study_fixture.h"
 
+using namespace scheme;
+
 using namespace study_test;
 
 namespace {

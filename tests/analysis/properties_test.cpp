@@ -12,6 +12,8 @@
 #include "analysis/solver.h"
 #include "study_fixture.h"
 
+using namespace scheme;
+
 using namespace study_test;
 
 namespace {

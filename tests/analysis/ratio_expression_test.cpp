@@ -13,6 +13,8 @@
 #include "common/sequences.h"
 #include "support/scheme_fixture.h"
 
+using namespace scheme;
+
 using namespace test_support;
 
 namespace {

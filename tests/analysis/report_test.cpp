@@ -10,6 +10,8 @@
 #include "common/value_format.h"
 #include "study_fixture.h"
 
+using namespace scheme;
+
 using namespace study_test;
 using namespace cp866::literals;
 

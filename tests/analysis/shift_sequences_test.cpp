@@ -11,6 +11,8 @@
 #include "analysis/shift_sequences.h"
 #include "study_fixture.h"
 
+using namespace scheme;
+
 using namespace study_test;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "common/sequences.h"
 
+using namespace scheme;
+
 namespace {
 
 // Loads a row-major n x n matrix into the column-major work area.

@@ -4,6 +4,8 @@
 #include "analysis/ratio_expression.h"
 #include "common/cp866.h"
 
+using namespace scheme;
+
 namespace study_test {
 
 Scheme simpsonThreeSpeed() {

@@ -87,10 +87,12 @@ TEST(ShardCommand, FaultsOfThePartOptions) {
       {target + " --shard 3/2 --out-shard " + shard, "--shard"},
       {target + " --shard 1/2", "needs --out-shard"},
       {target + " --shard 1/2 --out-shard " + shard + " --out " + shellQuoted(dir.prefix() + "o"), "--merge"},
-      {target + " --merge " + shard, "give no TARGET"},
+      {target + " --merge " + shard, "not a partial run"},  // a target file is no shard
+      {"--merge", "names no shard files"},
+      {"--merge " + shard + " --checkpoint " + shard, "--merge only joins"},
       {"--merge " + shellQuoted(dir.prefix() + "junk.json"), "not a partial run"},
       {"--merge " + shellQuoted(dir.prefix() + "none.json"), "No such file"},
-      {"", "TARGET is required"},
+      {"", "the target file is missing"},
   };
   for (const auto& c : cases) {
     const auto run = runCommand(vesk(c.arguments));

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "analysis/ratio_expression.h"
-
 namespace {
 
 TEST(FormatValue8, Borders) {
@@ -18,7 +16,7 @@ TEST(FormatValue8, Borders) {
       {9999.0f, "9999.000"},   {10000.0f, "  10000."},   {-999.0f, "-999.000"},
       {-1000.0f, "  -1000."}, {12345.0f, "  12345."},   {9999999.0f, "9999999."},
       {-999999.0f, "-999999."}, {12345678.0f, ".1235E08"}, {1.0E8f, ".1000E09"},
-      {-12345678.0f, "-.123E08"}, {-1.0E7f, "-.100E08"}, {UNDEFINED_RATIO, "  -1000."},
+      {-12345678.0f, "-.123E08"}, {-1.0E7f, "-.100E08"}, {-999.999f, "  -1000."},  // rounds up into the next form
   };
   for (const Case& c : cases) EXPECT_EQ(formatValue8(c.x), c.field) << c.x;
 }

@@ -106,24 +106,40 @@ std::string inputFile(const std::string& name, std::map<std::string, std::string
 }
 
 TEST(LobuProgram, ControlExampleEndToEnd) {
-  // control example, check, the pause after the data, pauses after variants 4 and 8,
-  // no repeat, mode 1 with a file name
+  // control example, check, no repeat, mode 1 with a file name; the blank lines where a
+  // terminal would stop for ENTER are passed over, as any blank line before a number is
   LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n1\ncontrol.txt\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.err.empty()) << r.err;
   EXPECT_EQ(r.out.substr(0, 4), "\n\n\n ");
   EXPECT_NE(r.out.find("\n       Программа LOBU предназначена для определения вари-\n"), std::string::npos);
   EXPECT_NE(r.out.find(" I     K      I  -1.930\n"), std::string::npos);
-  EXPECT_EQ(occurrences(r.out, kPause), 3);
-  EXPECT_EQ(occurrences(r.out, "   N    Z1      Z4      Z2      DF1      DF4      DF2       K\n"), 3);
+  // standard output is a file here: the report comes whole, with no pause
+  EXPECT_EQ(occurrences(r.out, kPause), 0);
+  EXPECT_EQ(occurrences(r.out, "   N    Z1      Z4      Z2      DF1      DF4      DF2       K\n"), 1);
   EXPECT_NE(r.out.find("  10    35.     18.     69.    163.705   78.223  369.552  -1.971\n"), std::string::npos);
   EXPECT_EQ(r.out.substr(r.out.size() - kEnd.size()), kEnd);
   // The result file, checked once by hand against the search's arithmetic.
   EXPECT_EQ(slurp(r.dir / "control.txt"), slurp(fs::path(LOBU_FIXTURES) / "control.txt"));
 }
 
-TEST(LobuProgram, ScreenReportIsTheFileReportWithPauses) {
-  LobuRun r = runLobu(kControlYes + "1\n\n\n\n0\n2\nres.txt\n");
+const std::string kHeader = "   N    Z1      Z4      Z2      DF1      DF4      DF2       K\n"
+                            "        X1      X4      X2      DA1      DA4      DA2       DK\n"
+                            "        E14     LAM     E42     ALW14    AW       ALW2      (%)\n\n";
+
+// The dialogue run in this process on a console that is paged or not, as a terminal or a
+// file would be.
+std::string dialogueOutput(const std::string& answers, bool paged) {
+  std::istringstream in(cp(answers));
+  std::ostringstream out, err;
+  lobu::Console console{in, out, err, lobu::codecForCodeset("UTF-8")};
+  console.paged = paged;
+  EXPECT_EQ(lobu::runDialogue(console), lobu::EXIT_DONE) << err.str();
+  return out.str();
+}
+
+TEST(LobuProgram, ScreenReportIsTheFileReport) {
+  LobuRun r = runLobu(kControlYes + "1\n0\n2\nres.txt\n");
   EXPECT_EQ(r.status, 3);  // mode 2 asks for the input mode, where the answers end
   std::string file = cp866::toUtf8(slurp(r.dir / "res.txt"));
   EXPECT_EQ(occurrences(file, "ENTER"), 0);
@@ -131,23 +147,26 @@ TEST(LobuProgram, ScreenReportIsTheFileReportWithPauses) {
   std::string lf;
   for (char ch : file)
     if (ch != '\r') lf += ch;
-  // the screen shows the same lines, with the pauses and repeated headers between
+  // standard output is no terminal: the screen shows the file's lines and nothing else
   std::string screen = after(r.out, " 1-да, 0 - на изменение исходных данных\n");
   auto cut = screen.find(" Повторить вывод");
   ASSERT_NE(cut, std::string::npos);
-  screen = screen.substr(0, cut);
-  std::string header = "   N    Z1      Z4      Z2      DF1      DF4      DF2       K\n"
-                       "        X1      X4      X2      DA1      DA4      DA2       DK\n"
-                       "        E14     LAM     E42     ALW14    AW       ALW2      (%)\n\n";
-  std::string expected = lf;
+  EXPECT_EQ(screen.substr(0, cut), lf);
+  // mode 2 goes on to the input mode, not to the end
+  EXPECT_NE(after(r.out, " Введите имя файла для выходных данных\n").find(kInputMode), std::string::npos);
+}
+
+// On a terminal the report stops for ENTER after the input data and after every fourth
+// variant, and the header comes again after each stop.
+TEST(LobuProgram, PagedScreenReport) {
+  const std::string answers = kControlYes + "1\n\n\n\n0\n5\n";
+  std::string expected = dialogueOutput(answers, false);
   // the pause after the input data stands between the two empty lines around it
   const std::string title = std::string(21, ' ') + "РЕЗУЛЬТАТЫ РАСЧЕТА:";
   expected.insert(expected.find(title) - 1, kPause);
   for (const char* next : {"\n   5    35.", "\n   9    35."})
-    expected.insert(expected.find(next) + 1, kPause + header);
-  EXPECT_EQ(screen, expected);
-  // mode 2 goes on to the input mode, not to the end
-  EXPECT_NE(after(r.out, " Введите имя файла для выходных данных\n").find(kInputMode), std::string::npos);
+    expected.insert(expected.find(next) + 1, kPause + kHeader);
+  EXPECT_EQ(dialogueOutput(answers, true), expected);
 }
 
 TEST(LobuProgram, KeyboardChecks) {
@@ -272,9 +291,15 @@ TEST(LobuProgram, FailedSearchAndTheMenu) {
 }
 
 TEST(LobuProgram, FourVariantsPauseAfterTheLast) {
-  LobuRun r = runLobu("0\n0\nin.dat\n1\n\n\n0\n5\n", {{"in.dat", inputFile("Имя", {{"DELK", "0.5"}, {"DF1MIN", "0"}, {"DF2MAX", "180"}})}});
-  std::string tail = after(r.out, "   4 ");
-  ASSERT_FALSE(tail.empty()) << r.out;
+  // typed file names stay in the current directory: the test's own is a scratch one
+  test_support::ScratchDirectory dir("lobu_four");
+  spit(dir.path() / "in.dat", inputFile("Имя", {{"DELK", "0.5"}, {"DF1MIN", "0"}, {"DF2MAX", "180"}}));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const std::string out = dialogueOutput("0\n0\nin.dat\n1\n\n\n0\n5\n", true);
+  fs::current_path(before);
+  std::string tail = after(out, "   4 ");
+  ASSERT_FALSE(tail.empty()) << out;
   auto pause = tail.find(kPause);
   auto repeat = tail.find(" Повторить вывод на дисплей ? (1-да, 0-нет)\n\n");
   ASSERT_NE(pause, std::string::npos);
@@ -399,7 +424,11 @@ TEST(LobuProgram, LongSearchShowsProgress) {
   console.progressDelayMs = 0;
   EXPECT_EQ(lobu::runDialogue(console), lobu::EXIT_DONE);
   const std::string e = err.str();
-  EXPECT_EQ(e.find("\r Идет поиск вариантов: 0 %  \r"), 0u) << e;
+  // first what makes it long, then the progress line
+  EXPECT_EQ(e.find(" Поиск долгий: эпицикл до 71 зубьев (DF2MAX / M), время растет как куб этого числа.\n"
+                   "\r Идет поиск вариантов: 0 %  \r"),
+            0u)
+      << e;
   EXPECT_EQ(e.substr(e.size() - 42), "\r" + std::string(40, ' ') + "\r");
   EXPECT_NE(out.str().find("вариантов сочетания чисел зубьев не найдено"), std::string::npos);
 }

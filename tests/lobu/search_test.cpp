@@ -371,6 +371,71 @@ TEST(LobuSearch, BoundedSearchGivesWhatTheFullOneGives) {
   }
 }
 
+// Past the contact ratio the rack allows nothing is stored, and the answer comes at once
+// with the diagnosis and the bounds the full search gives.
+TEST(LobuSearch, ContactRatioBeyondTheRack) {
+  struct Case {
+    const char* what;
+    float df2max, emin, alfa, ha;
+  } cases[] = {
+      {"standard rack, EMIN 3", 300, 3.0f, 20, 1},
+      {"just above the standard rack's 1.98", 250, 2.1f, 20, 1},
+      {"steep rack", 250, 1.6f, 35, 0.7f},
+      {"high teeth, EMIN 4.5", 250, 4.5f, 20, 2},
+      {"below the ceiling: the ordinary search", 250, 1.9f, 20, 1},
+  };
+  for (const Case& c : cases) {
+    DesignData d = data(1, -1.7f, 0.5f, 100, c.df2max, 0, 0.6f, 30);
+    d.EMIN = c.emin;
+    d.ALFA = c.alfa;
+    d.HA = c.ha;
+    expectSameOutcome(d, c.what);
+  }
+}
+
+// The solver against the plain solve: the same angle to the last bit over shifts of many
+// pairs, pressure angles and racks, with fewer tangents.
+TEST(LobuSearch, PressureAngleSolverMatchesThePlainSolve) {
+  std::mt19937 rng(3);
+  auto u = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  PressureAngleSolver solver;
+  long long solves = 0, plainTangents = 0;
+  for (float degrees : {0.5f, 5.0f, 14.5f, 20.0f, 30.0f, 45.0f, 60.0f}) {
+    const float alpha = degrees * PI / 180.0f, t = std::tan(alpha), inv = t - alpha;
+    for (int pair = 0; pair < 60; ++pair) {
+      const float z1 = std::floor(u(9, 2000)), z4 = std::floor(u(9, 800)), akx = u(0, 2);
+      for (float x1 = u(0, 120); x1 >= 0.0f; x1 = x1 - SHIFT_STEP) {
+        const float x4 = akx * x1;
+        const std::optional<float> plain = workingPressureAngle(z1, z4, x1, x4, t, inv);
+        const auto fast = solver.solve(pressureAngleTarget(z1, z4, x1, x4, t, inv));
+        ASSERT_EQ(plain.has_value(), fast.has_value()) << degrees << " " << z1 << " " << z4 << " " << x1;
+        ++solves;
+        if (!plain) continue;
+        ASSERT_EQ(std::memcmp(&*plain, &fast->angle, sizeof(float)), 0) << degrees << " " << z1 << " " << z4 << " " << x1;
+        const float tanAngle = std::tan(*plain);
+        EXPECT_EQ(std::memcmp(&tanAngle, &fast->tanAngle, sizeof(float)), 0);
+        // the plain solve takes one tangent a step
+        const float w = pressureAngleTarget(z1, z4, x1, x4, t, inv);
+        float s = w, a = s;
+        for (int step = 0; step < PRESSURE_ANGLE_STEP_LIMIT && w >= 1.0e-10f; ++step) {
+          ++plainTangents;
+          const float ta = std::tan(a), d = (ta - w - a) / (ta * ta);
+          if (std::fabs(d) > 0.2f) {
+            s = s + 0.05f;
+            a = s;
+          } else if (std::fabs(d) < 1.0e-5f) {
+            break;
+          } else {
+            a = a - d;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(solves, 100000);
+  EXPECT_LT(solver.tangents * 3, plainTangents * 2) << solver.tangents << " against " << plainTangents;
+}
+
 TEST(LobuSearch, ProgressCountsTheRingTeeth) {
   DesignData d = controlExample();
   d.DELTA = 1.0e6f;  // nothing qualifies: the whole ring range is walked

@@ -5,6 +5,10 @@
 #include "common/cp866.h"
 #include "planarity_fixtures.h"
 
+using namespace planarity;
+
+using namespace scheme;
+
 using planarity_test::Blocks;
 using test_support::columnsOf;
 using test_support::topologyOf;

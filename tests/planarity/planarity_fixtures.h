@@ -10,12 +10,12 @@ namespace planarity_test {
 
 struct Blocks {
   platform::ExtendedMemory xms{256, true};
-  LayoutStore store;
+  planarity::LayoutStore store;
   Blocks() {
     store.xms = &xms;
     int error = 0;
-    xms.allocate(PLANARITY_MAIN_BLOCK_KB, store.mainHandle, error);
-    xms.allocate(PLANARITY_SPARE_BLOCK_KB, store.spareHandle, error);
+    xms.allocate(planarity::PLANARITY_MAIN_BLOCK_KB, store.mainHandle, error);
+    xms.allocate(planarity::PLANARITY_SPARE_BLOCK_KB, store.spareHandle, error);
   }
 };
 

@@ -452,28 +452,6 @@ TEST(Script, BadLineIsNamedWithItsNumberAndText) {
       << error;
 }
 
-TEST(Script, OptionsAreTakenOutOfTheArguments) {
-  std::vector<std::string> args = {"--script", "s.txt", "x", "--trace=t.txt", "--snap-dir", "d"};
-  Options o;
-  std::string error;
-  ASSERT_TRUE(parseOptions(args, o, error)) << error;
-  EXPECT_EQ(o.scriptPath, "s.txt");
-  EXPECT_EQ(o.tracePath, "t.txt");
-  EXPECT_EQ(o.snapshotDir, "d");
-  EXPECT_TRUE(o.headless());
-  EXPECT_EQ(args, std::vector<std::string>{"x"});
-
-  for (std::vector<std::string> wrong :
-       {std::vector<std::string>{"--script"}, {"--trace="}, {"--snap-dir", "d"}}) {
-    Options w;
-    EXPECT_FALSE(parseOptions(wrong, w, error));
-  }
-  Options plain;
-  std::vector<std::string> none;
-  EXPECT_TRUE(parseOptions(none, plain, error));
-  EXPECT_FALSE(plain.headless());
-}
-
 TEST(Script, CreatePlatformReportsAMissingScript) {
   Options o;
   o.scriptPath = "/nonexistent/script.txt";

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "support/scratch_directory.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -27,17 +28,6 @@ constexpr long kDeadProcess = 99999998;
 
 class SafeWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = (fs::temp_directory_path() /
-            ("vesk_safe_write_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-               .string() +
-           "/";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string contents(const std::string& name) { return readWholeFile(dir_ + name).value_or("<none>"); }
   // Names in the folder that start with '.': the temporaries a save left.
   int hiddenFiles() {
@@ -50,7 +40,8 @@ class SafeWriteTest : public ::testing::Test {
     const std::string path = dir_ + name;
     return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 ? path : std::string();
   }
-  std::string dir_;
+  test_support::ScratchDirectory scratch_{"vesk_safe_write"};
+  const std::string dir_ = scratch_.prefix();
 };
 
 TEST_F(SafeWriteTest, NewNamesAndRegularFilesAreReplacedWholeWithTheirPermissions) {

@@ -10,6 +10,8 @@
 #include "common/cp866.h"
 #include "support/scheme_fixture.h"
 
+using namespace scheme;
+
 using namespace cp866::literals;
 using namespace test_support;
 

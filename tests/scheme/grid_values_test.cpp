@@ -3,6 +3,8 @@
 
 #include "scheme/grid_values.h"
 
+using namespace scheme;
+
 namespace {
 
 TEST(GridValues, ParameterAsTypedStoredAsShown) {

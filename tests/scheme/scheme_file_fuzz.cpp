@@ -7,6 +7,8 @@
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
 
+using namespace scheme;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (auto form : {SchemeFileForm::Current, SchemeFileForm::User, SchemeFileForm::Detect}) {

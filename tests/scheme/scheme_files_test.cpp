@@ -17,6 +17,8 @@
 #include "support/scheme_fixture.h"
 #include "support/scratch_directory.h"
 
+using namespace scheme;
+
 using namespace cp866::literals;
 using test_support::setSlot;
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include "scheme/scheme_model.h"
 #include "support/scheme_fixture.h"
 
+using namespace scheme;
+
 using namespace cp866::literals;
 using test_support::setSlot;
 

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "screen/draw.h"
 #include "screen/input.h"
+#include "support/scratch_directory.h"
 #include "support/screen_reader.h"
 
 namespace {
@@ -186,6 +187,18 @@ TEST(Menu, PressAndReleaseOnAnItemChoosesIt) {
   EXPECT_EQ(t.traceWith("event move").front(), "event move 71 159");
 }
 
+// The menu takes no keys: those typed while it waits are gone when it ends, and do not
+// fill the field that opens next.
+TEST(Menu, KeysTypedAtTheMenuAreDroppedWhenItEnds) {
+  MenuFixture f;
+  auto s = headless("type xy\nkey Enter\nclick 50 100\ntype Z\nkey Enter\n");
+  EXPECT_EQ(f.run(*s, 1), 2);
+  std::string text = "abcd";
+  int length = 4;
+  EXPECT_EQ(screen::editTextField(*s, 10, 5, text, length, 0xF0, {13, false}), screen::FieldExit::Enter);
+  EXPECT_EQ(text, "Zbcd");
+}
+
 TEST(Menu, ChoiceMinusOneOnlyDraws) {
   MenuFixture f;
   f.released.fill(0xFF);
@@ -292,6 +305,27 @@ TEST(Buttons, ColumnReturnsZeroOutsideAndTheNumberOnClick) {
   EXPECT_EQ(test_support::difference(before, test_support::capture(*s, 536, 300, 80, 50)), "");
 }
 
+// Three columns side by side polled as a screen's loop polls them: once a round, the
+// state handed to each. A click whose move, press and release come in all at once is
+// taken by the column it landed on, whichever it is.
+TEST(Buttons, AQuickClickIsSeenByTheColumnItLandsOn) {
+  const int lefts[] = {100, 200, 300};
+  for (int target = 0; target < 3; ++target) {
+    auto s = headless();
+    test_support::pushClick(*s, lefts[target] + 10, 110);
+    int chosen = -1;
+    for (int round = 0; round < 10 && chosen < 0; ++round) {
+      const platform::MouseState m = s->mouseState();
+      for (int c = 0; c < 3 && chosen < 0; ++c) {
+        int hit = 0;
+        screen::pollButtonColumn(*s, c == 0 ? m : s->mouseStateNow(), lefts[c], 100, 50, 1, 20, hit);
+        if (hit == 1) chosen = c;
+      }
+    }
+    EXPECT_EQ(chosen, target);
+  }
+}
+
 TEST(Buttons, ButtonUnderThePointerIsOutlinedRaised) {
   auto s = headless("move 560 315\n");
   screen::fillRoundedBox(*s, 300, 360, 530, 620, 0, 7);
@@ -360,14 +394,14 @@ class PagerFile : public ::testing::Test {
  protected:
   // Ten records of 8 bytes x 2 rows x 4 planes: record n is all colour n.
   void SetUp() override {
-    path_ = ::testing::TempDir() + "pager_strips.bin";
+    path_ = scratch_.prefix() + "pager_strips.bin";
     std::string bytes;
     for (int n = 1; n <= 10; ++n)
       for (int pl = 0; pl < 4; ++pl) bytes.append(16, ((n >> pl) & 1) ? '\xFF' : '\0');
     ASSERT_TRUE(platform::saveFile(path_, bytes).ok());
     ASSERT_TRUE(file_.open(path_, 64, platform::RecordFile::Mode::Read));
   }
-  void TearDown() override { platform::removeFile(path_); }
+  test_support::ScratchDirectory scratch_{"vesk_pager"};
   std::string path_;
   platform::RecordFile file_;
 };

@@ -25,6 +25,10 @@
 #include "support/scheme_fixture.h"
 #include "support/scratch_directory.h"
 
+using namespace shell;
+
+using namespace scheme;
+
 namespace fs = std::filesystem;
 using namespace cp866::literals;
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace scheme;
+
 namespace test_support {
 
 GridSlot::GridSlot(const char* cells, float k_, float efficiency_) : k(k_), efficiency(efficiency_) {

@@ -28,20 +28,20 @@ struct GridSlot {
 };
 
 // Only the four cells of slot s; k and efficiency are left as they are.
-void setSlot(SchemeEntry& entry, int s, const GridSlot& column);
+void setSlot(scheme::SchemeEntry& entry, int s, const GridSlot& column);
 
 // The grid alone, as the entry screen holds it before the check.
-SchemeEntry gridOf(const std::vector<GridSlot>& columns);
+scheme::SchemeEntry gridOf(const std::vector<GridSlot>& columns);
 
 // The grid with its derivation and the hand-over to the study, as the scheme screen
 // leaves them for the study.
 struct Scheme {
-  SchemeEntry entry = initialSchemeEntry();
-  SchemeTopology topology = initialSchemeTopology();
-  std::int16_t element(char letter) const { return findElement(topology, letter); }
+  scheme::SchemeEntry entry = scheme::initialSchemeEntry();
+  scheme::SchemeTopology topology = scheme::initialSchemeTopology();
+  std::int16_t element(char letter) const { return scheme::findElement(topology, letter); }
 };
 Scheme schemeOf(const std::vector<GridSlot>& columns);
-inline SchemeTopology topologyOf(const std::vector<GridSlot>& columns) { return schemeOf(columns).topology; }
+inline scheme::SchemeTopology topologyOf(const std::vector<GridSlot>& columns) { return schemeOf(columns).topology; }
 
 // Columns made or kept as strings (generated schemes, tables of cases), each with the
 // default k and efficiency.

@@ -2,6 +2,7 @@
 // pixel rectangles.
 #include "support/screen_reader.h"
 
+#include <algorithm>
 #include <map>
 
 #include "common/cp866.h"
@@ -18,15 +19,51 @@ std::vector<std::string> TestScreen::traceWith(std::string_view part) const {
   return out;
 }
 
-TestScreen headless(std::string_view script) {
+Tapper::Tapper(std::string_view script) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= script.size();) {
+    const std::size_t end = std::min(script.find('\n', at), script.size());
+    lines.emplace_back(script.substr(at, end - at));
+    at = end + 1;
+  }
+  // Each click becomes its move alone; its press and release follow the move's event.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    bool tap = false;
+    if (line.rfind("click ", 0) == 0) {
+      line = "move " + line.substr(6);
+      tap = true;
+    } else if (line.rfind("move ", 0) == 0 && i + 2 < lines.size() && lines[i + 1] == "down left" &&
+               lines[i + 2] == "up left") {
+      tap = true;
+      i += 2;
+    }
+    if (line.rfind("move ", 0) == 0) tapOfMove_.push_back(tap);
+    script_ += line + "\n";
+  }
+}
+
+void Tapper::onTrace(std::string_view line) {
+  if (platform_ == nullptr || line.rfind("event move ", 0) != 0 || moves_ >= tapOfMove_.size()) return;
+  if (!tapOfMove_[moves_++]) return;
+  pushButton(*platform_, true);
+  pushButton(*platform_, false);
+}
+
+TestScreen headless(std::string_view script, Clicks clicks) {
   TestScreen s;
   s.trace = std::make_shared<std::vector<std::string>>();
+  auto tapper = std::make_shared<Tapper>(script);
+  const bool tapped = clicks == Clicks::Tapped;
   std::string error;
   auto sink = s.trace;
-  s.platform = platform::createHeadless(script, error, ".", [sink](std::string_view line) {
-    sink->emplace_back(line);
-  });
+  s.platform = platform::createHeadless(tapped ? tapper->script() : std::string(script), error, ".",
+                                        [sink, tapper](std::string_view line) {
+                                          sink->emplace_back(line);
+                                          tapper->onTrace(line);
+                                        });
   if (!s.platform) throw std::runtime_error("headless platform: " + error);
+  if (tapped) tapper->attach(*s.platform);
   s.platform->setCloseHandler([] { throw ScriptEnded(); });
   s.platform->setVideoMode(platform::VIDEO_MODE_GRAPHICS);
   return s;

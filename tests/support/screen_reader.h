@@ -38,7 +38,30 @@ struct TestScreen {
   // Trace lines that contain `part`.
   std::vector<std::string> traceWith(std::string_view part) const;
 };
-TestScreen headless(std::string_view script = "");
+// How the clicks of a script come in: one event at a time, each once the program has
+// settled (Paced, as a person clicks), or as a tap, a quick flick or a busy machine
+// hands them in (Tapped): a click's press and release are queued the moment its move is
+// applied, so they meet the program together. A click is a `click X Y` line, or a
+// `move X Y` line followed by `down left` and `up left`.
+enum class Clicks { Paced, Tapped };
+TestScreen headless(std::string_view script = "", Clicks clicks = Clicks::Paced);
+
+// The tapping for a test that makes its own headless platform: give it script(), hand
+// each trace line to onTrace() once the platform is attached. (Moves pushed by the
+// test besides the script's would be taken for the script's.)
+class Tapper {
+ public:
+  explicit Tapper(std::string_view script);
+  const std::string& script() const { return script_; }
+  void attach(platform::Platform& p) { platform_ = &p; }
+  void onTrace(std::string_view line);
+
+ private:
+  std::string script_;
+  std::vector<bool> tapOfMove_;  // for each move of script_: whether a click's
+  std::size_t moves_ = 0;
+  platform::Platform* platform_ = nullptr;
+};
 
 // Input pushed straight into the queue (applied one event per poll, as a script's).
 void pushKey(platform::Platform& p, std::uint8_t scan, std::uint8_t ch = 0);

@@ -1,9 +1,0 @@
-// vesk --report, the batch study of a scheme file; main() in the shell dispatches to it.
-#pragma once
-
-#include <string>
-#include <vector>
-
-// vesk --report SCHEME [--elements LETTERS] [--out FILE] [--power]; args without "--report".
-// Returns the exit status (see the help text of report_command.cpp).
-int runReportCommand(const std::vector<std::string>& args);
