@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -80,14 +83,35 @@ void project(benchmark::State& state, const Target& target) {
   std::vector<int> picked;
   for (int s = 0; s < samples; ++s) picked.push_back(static_cast<int>(static_cast<long long>(s) * chunks / samples));
   std::vector<double> cost(picked.size());
+  const char* budgetText = std::getenv("VESK_CHUNK_BUDGET");
+  const double budget = budgetText ? std::atof(budgetText) : 600;
+  std::atomic<int> stopped{0};
   for (auto _ : state) {
     // Four threads share the sample; each chunk is timed on its own thread's clock.
+    // A chunk still running after the budget (VESK_CHUNK_BUDGET seconds, default 600)
+    // is stopped at its next structure and counted at what it cost so far: the
+    // projection is then a lower bound, and `stopped` says how many.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
       for (std::size_t i; (i = next.fetch_add(1)) < picked.size();) {
+        std::atomic<bool> stop{false};
+        std::mutex m;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread watch([&] {
+          std::unique_lock lock(m);
+          if (!done.wait_for(lock, std::chrono::duration<double>(budget), [&] { return finished; })) stop = true;
+        });
         const double start = threadSeconds();
-        benchmark::DoNotOptimize(space.searchChunk(picked[i]));
+        const ChunkResult r = space.searchChunk(picked[i], &stop);
         cost[i] = threadSeconds() - start;
+        stopped += r.chunksDone == 0;
+        {
+          std::lock_guard lock(m);
+          finished = true;
+        }
+        done.notify_one();
+        watch.join();
       }
     };
     std::vector<std::thread> pool;
@@ -105,6 +129,7 @@ void project(benchmark::State& state, const Target& target) {
   state.counters["maxChunkSeconds"] = *std::max_element(cost.begin(), cost.end());
   for (int machines : {1, 16, 64})
     state.counters["hoursOn" + std::to_string(machines)] = onDemand(all, machines * 15 - 1) / 3600;
+  state.counters["stopped"] = stopped.load();
   for (int p : {2, 4, 8, 15, 16, 64})
     state.counters["efficiency" + std::to_string(p)] = total / (p * onDemand(all, p - 1));
 }
