@@ -139,7 +139,7 @@ void BM_EightSpeed(benchmark::State& state) { project(state, eightSpeed()); }
 void BM_TenSpeed(benchmark::State& state) { project(state, tenSpeed()); }
 
 BENCHMARK(BM_SixSpeed)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();  // every chunk
-BENCHMARK(BM_EightSpeed)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EightSpeed)->Arg(8)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TenSpeed)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

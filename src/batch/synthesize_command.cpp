@@ -10,8 +10,9 @@
 // (batch/synthesis_cluster.h), which give the same output as one uninterrupted run.
 //
 // Exit status: 0 done (also when no candidate was found, or the run was interrupted:
-// "complete": false); 1 bad arguments, an unreadable target or a file not written; 2 a
-// fault in the target.
+// "complete": false); 1 bad arguments, an unreadable target, checkpoint or shard file,
+// shards that do not make the whole space, an unfinished shard, or a file not written;
+// 2 a fault in the target.
 #include "batch/synthesize_command.h"
 
 #include <atomic>
