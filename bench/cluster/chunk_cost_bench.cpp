@@ -1,6 +1,7 @@
 // What a cluster run of a whole class would cost: a sample of the chunks of the 8-speed
 // and the 10-speed spaces (every chunk of the 6-speed space) searched one by one, each timed in the CPU time of its own
 // thread (so the load of the machine does not count), and from these
+//   - enumerateSeconds: what each rank spends listing the space before its first chunk,
 //   - cpuHours: the mean chunk cost times the chunk count,
 //   - hoursOn1/16/64: the wall time on that many machines of 15 cores, one rank per
 //     core and rank 0 handing out only,
@@ -77,7 +78,10 @@ double onDemand(const std::vector<double>& costs, int workers) {
 }
 
 void project(benchmark::State& state, const Target& target) {
+  // Every rank enumerates the space before its first chunk.
+  const auto begin = std::chrono::steady_clock::now();
   const SearchSpace space(target);
+  state.counters["enumerateSeconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   const int chunks = space.chunkCount();
   const int samples = std::min<int>(chunks, static_cast<int>(state.range(0)));
   std::vector<int> picked;
@@ -140,6 +144,6 @@ void BM_TenSpeed(benchmark::State& state) { project(state, tenSpeed()); }
 
 BENCHMARK(BM_SixSpeed)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();  // every chunk
 BENCHMARK(BM_EightSpeed)->Arg(8)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_TenSpeed)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TenSpeed)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
