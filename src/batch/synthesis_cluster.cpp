@@ -195,7 +195,15 @@ bool PartialRun::sliceComplete() const {
 
 void PartialRun::add(ChunkResult chunk) {
   if (chunk.chunk >= 0 && chunk.chunk < chunkCount) done[chunk.chunk] = 1;
-  result = topology::merge({std::move(result), std::move(chunk)});
+  if (!chunk.candidates.empty()) {
+    result = topology::merge({std::move(result), std::move(chunk)});
+    return;
+  }
+  // Most chunks find nothing: their counts are added without ranking the list again.
+  result.counts += chunk.counts;
+  result.counts.candidates = static_cast<std::int64_t>(result.candidates.size());
+  result.chunksDone += chunk.chunksDone;
+  result.chunk = -1;
 }
 
 PartialRun startPartialRun(const topology::Target& target, int chunkCount, Slice slice) {
