@@ -31,7 +31,9 @@ const std::vector<std::string> kMpirun = {MPIEXEC, "--oversubscribe", "--allow-r
                                           "--mca", "oob_tcp_if_include", "lo"};
 
 std::string mpirun(int ranks, const std::string& arguments) {
-  std::string line;
+  // OpenMPI keeps what its components allocate until the process ends, which the leak
+  // checker of a sanitizer build would report; the same code runs checked in one process.
+  std::string line = "env ASAN_OPTIONS=detect_leaks=0 ";
   for (const auto& word : kMpirun) line += shellQuoted(word) + " ";
   return line + "-n " + std::to_string(ranks) + " " + shellQuoted(VESK_MPI_EXECUTABLE) + " " + arguments;
 }
@@ -87,12 +89,15 @@ TEST(MpiRun, FourProcessesGiveTheBytesOfOne) {
   }
   int done = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while ((done = finishedChunks(check)) < 3 && std::chrono::steady_clock::now() < deadline)
+  int status = 0;
+  while ((done = finishedChunks(check)) < 3 && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(waitpid(shell, &status, WNOHANG), 0) << "the run ended first:\n"
+                                                   << test_support::readFile(dir.path() / "killed.out");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   const pid_t rankZero = rankZeroOf(shell);
   ASSERT_GT(rankZero, 0);
   kill(rankZero, SIGKILL);
-  int status = 0;
   ASSERT_EQ(waitpid(shell, &status, 0), shell);
   EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const int kept = finishedChunks(check);
