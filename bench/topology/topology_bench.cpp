@@ -5,6 +5,12 @@
 // of the last run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "topology/search.h"
 
 namespace {
@@ -69,9 +75,47 @@ void RavigneauxFourSpeed(benchmark::State& s) { run(s, ravigneaux()); }
 void SixSpeedClass(benchmark::State& s) { run(s, sixSpeed()); }
 void EightSpeedClass(benchmark::State& s) { run(s, eightSpeed()); }
 
+// Every stride-th chunk of the eight-speed class, four threads; the counters say what
+// one chunk costs on average and what the whole class would cost on 15 cores.
+void EightSpeedSample(benchmark::State& state) {
+  const SearchSpace space(eightSpeed());
+  const int stride = static_cast<int>(state.range(0));
+  std::vector<int> chunks;
+  for (int i = stride / 2; i < space.chunkCount(); i += stride) chunks.push_back(i);
+  std::vector<double> seconds(chunks.size());
+  StageCounts counts;
+  for (auto _ : state) {
+    std::atomic<int> next{0};
+    std::vector<StageCounts> part(chunks.size());
+    auto work = [&] {
+      for (int i; (i = next.fetch_add(1)) < static_cast<int>(chunks.size());) {
+        const auto start = std::chrono::steady_clock::now();
+        part[i] = space.searchChunk(chunks[i]).counts;
+        seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+    counts = {};
+    for (const auto& c : part) counts += c;
+  }
+  double total = 0, worst = 0;
+  for (double s : seconds) total += s, worst = std::max(worst, s);
+  const double mean = total / static_cast<double>(chunks.size());
+  state.counters["chunks"] = static_cast<double>(chunks.size());
+  state.counters["meanChunkSeconds"] = mean;
+  state.counters["worstChunkSeconds"] = worst;
+  state.counters["classHoursOn15"] = mean * space.chunkCount() / 15 / 3600;
+  state.counters["assignments"] = static_cast<double>(counts.assignments);
+  state.counters["undecided"] = static_cast<double>(counts.undecided);
+  state.counters["within"] = static_cast<double>(counts.withinTolerance);
+}
+
 BENCHMARK(SimpsonThreeSpeed)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(RavigneauxFourSpeed)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(SixSpeedClass)->Arg(2)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(EightSpeedClass)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(EightSpeedSample)->Arg(1300)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

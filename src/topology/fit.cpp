@@ -1,6 +1,9 @@
 // Branch and bound on the k box, Levenberg-Marquardt from the boxes that survive.
 #include "topology/fit.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <unsupported/Eigen/LevenbergMarquardt>
@@ -9,15 +12,26 @@ namespace topology {
 namespace {
 
 // Boxes narrower than this share of the k range get a fit from their centre; boxes
-// that survive down to the last share leave the assignment undecided.
+// that survive down to the last share, or past the node limit, leave the assignment
+// undecided. The limit is high enough that the classes measured decide every topology
+// (a near miss of the tolerance takes a few thousand boxes to rule out).
 constexpr double kFitShare = 1.0 / 32;
 constexpr double kLastShare = 1.0 / 1024;
-constexpr int kNodeLimit = 150;
+constexpr int kNodeLimit = 20000;
 
-bool bandHolds(const ModeRatio& m, int n, const Box& box, double target, double tol) {
+enum class Band { Misses, Meets, Holds };
+
+// Whether the ratio's range over the box may meet the tolerance band, or lies in it
+// entirely (then it does so in every part of the box too).
+Band band(const ModeRatio& m, int n, const Box& box, double target, double tol) {
   const double lo = target > 0 ? target * (1 - tol) : target * (1 + tol);
   const double hi = target > 0 ? target * (1 + tol) : target * (1 - tol);
-  return mayLieIn(m.num, m.den, n, box, lo, hi);
+  std::array<double, MAX_COEFFICIENTS> nv, dv;
+  cornerValues(m.num, n, box, nv);
+  cornerValues(m.den, n, box, dv);
+  const RatioRange range = rangeFromCorners(nv, dv, n);
+  if (!mayLieIn(range, nv, dv, n, lo, hi)) return Band::Misses;
+  return range.bounded && range.min >= lo && range.max <= hi ? Band::Holds : Band::Meets;
 }
 
 Poly derivative(const Poly& p, int n, int j) {
@@ -35,7 +49,11 @@ struct Residuals : Eigen::DenseFunctor<double> {
   std::vector<std::array<Poly, MAX_SETS>> dnum, dden;
   Residuals(const FitProblem& problem)
       : Eigen::DenseFunctor<double>(problem.sets, std::max<int>(problem.sets, problem.gears.size())),
-        p(problem) {
+        p(problem) {}
+  // The derivatives are taken when the first fit needs them: most problems are decided
+  // by the boxes alone.
+  void prepare() {
+    if (!dnum.empty()) return;
     for (const ModeRatio* m : p.gears) {
       std::array<Poly, MAX_SETS> a, b;
       for (int j = 0; j < p.sets; ++j) a[j] = derivative(m->num, p.sets, j), b[j] = derivative(m->den, p.sets, j);
@@ -84,8 +102,15 @@ struct Search {
   bool undecided = false;
   bool fitted = false;
 
-  explicit Search(const FitProblem& problem) : p(problem), residuals(problem) {
+  std::vector<int> order;
+  unsigned seen = 0;  // the k some gear's ratio depends on
+
+  explicit Search(const FitProblem& problem) : p(problem), residuals(problem), order(problem.gears.size()) {
     best.maxError = std::numeric_limits<double>::infinity();
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
+    for (const ModeRatio* m : p.gears)
+      for (int mask = 0; mask < (1 << p.sets); ++mask)
+        if (m->num.c[mask] != 0 || m->den.c[mask] != 0) seen |= static_cast<unsigned>(mask);
   }
 
   void fitFrom(const Box& box) {
@@ -96,6 +121,7 @@ struct Search {
       u[j] = std::asin(std::clamp((start - mid) / half, -1.0, 1.0));
     }
     fitted = true;
+    residuals.prepare();
     Eigen::LevenbergMarquardt<Residuals> lm(residuals);
     lm.setMaxfev(60);
     lm.minimize(u);
@@ -108,19 +134,30 @@ struct Search {
   // True when a fit within tolerance was found in the box.
   // A fit is run from the first box on each path narrower than fitWidth; below it the
   // next start comes when the boxes are four times narrower, so the starts stay few.
-  bool explore(const Box& box, double fitWidth) {
+  // holds: the gears whose ratio lies in its band over the whole box, not asked again.
+  bool explore(const Box& box, double fitWidth, std::uint64_t holds = 0) {
     if (++nodes > kNodeLimit) {
       undecided = true;
       return false;
     }
-    for (std::size_t g = 0; g < p.gears.size(); ++g)
-      if (!bandHolds(*p.gears[g], p.sets, box, p.targets[g], p.tolerance))
+    // The gear that dropped the last box is asked first: boxes near each other tend
+    // to fall for the same gear.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const int g = order[i];
+      if (g < 64 && holds >> g & 1) continue;
+      const Band b = band(*p.gears[g], p.sets, box, p.targets[g], p.tolerance);
+      if (b == Band::Misses) {
+        std::rotate(order.begin(), order.begin() + i, order.begin() + i + 1);
         return false;
+      }
+      if (b == Band::Holds && g < 64) holds |= std::uint64_t{1} << g;
+    }
     int widest = 0;
     double width = 0, range = 0;
+    // A k no gear sees is never split: the bound is the same on both halves.
     for (int j = 0; j < p.sets; ++j) {
       range = std::max(range, p.box.hi[j] - p.box.lo[j]);
-      if (box.hi[j] - box.lo[j] > width) width = box.hi[j] - box.lo[j], widest = j;
+      if (seen >> j & 1 && box.hi[j] - box.lo[j] > width) width = box.hi[j] - box.lo[j], widest = j;
     }
     // The centre itself may already hold every gear, where the least squares would
     // trade one gear's error for another's.
@@ -131,6 +168,7 @@ struct Search {
       best.k.assign(centre, centre + p.sets);
       if (error <= p.tolerance) return true;
     }
+    if (width == 0) return false;  // the ratios are constants, the bands decided them
     if (width <= fitWidth) {
       fitFrom(box);
       fitWidth /= 4;
@@ -145,7 +183,7 @@ struct Search {
     halves[0].hi[widest] = mid;
     halves[1].lo[widest] = mid;
     for (const Box& half : halves)
-      if (explore(half, fitWidth)) return true;
+      if (explore(half, fitWidth, holds)) return true;
     return false;
   }
 };

@@ -59,21 +59,141 @@ RatioRange ratioRange(const Poly& num, const Poly& den, int n, const Box& box) {
 }
 
 bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo, double hi) {
-  const RatioRange r = ratioRange(num, den, n, box);
-  if (r.bounded) return r.max >= lo && r.min <= hi;
-  const int size = 1 << n;
-  std::array<double, MAX_COEFFICIENTS> nv, dv;
-  cornerValues(num, n, box, nv);
+  std::array<double, MAX_COEFFICIENTS> nv{}, dv{};
   cornerValues(den, n, box, dv);
-  double dMax = -INFINITY, dMin = INFINITY, aMax = -INFINITY, aMin = INFINITY, bMax = -INFINITY, bMin = INFINITY;
+  cornerValues(num, n, box, nv);
+  return mayLieIn(nv, dv, n, lo, hi);
+}
+
+RatioRange rangeFromCorners(const std::array<double, MAX_COEFFICIENTS>& nv,
+                            const std::array<double, MAX_COEFFICIENTS>& dv, int n) {
+  const int size = 1 << n;
+  double dMax = dv[0], dMin = dv[0];
+  for (int i = 1; i < size; ++i) dMax = std::max(dMax, dv[i]), dMin = std::min(dMin, dv[i]);
+  RatioRange r;
+  if (!(dMin > 1e-12 || dMax < -1e-12)) {
+    // Unbounded: min and max keep the extremes of D for the test across the pole.
+    r.min = dMin, r.max = dMax;
+    return r;
+  }
+  r.bounded = true;
+  r.min = r.max = nv[0] / dv[0];
+  for (int i = 1; i < size; ++i) {
+    const double q = nv[i] / dv[i];
+    r.min = std::min(r.min, q), r.max = std::max(r.max, q);
+  }
+  return r;
+}
+
+bool mayLieIn(const std::array<double, MAX_COEFFICIENTS>& nv, const std::array<double, MAX_COEFFICIENTS>& dv,
+              int n, double lo, double hi) {
+  return mayLieIn(rangeFromCorners(nv, dv, n), nv, dv, n, lo, hi);
+}
+
+bool mayLieIn(const RatioRange& range, const std::array<double, MAX_COEFFICIENTS>& nv,
+              const std::array<double, MAX_COEFFICIENTS>& dv, int n, double lo, double hi) {
+  if (range.bounded) return range.max >= lo && range.min <= hi;  // the exact range
+  const int size = 1 << n;
+  const double dMin = range.min, dMax = range.max;
+  double aMax = -INFINITY, aMin = INFINITY, bMax = -INFINITY, bMin = INFINITY;
   for (int i = 0; i < size; ++i) {
     const double a = nv[i] - lo * dv[i], b = nv[i] - hi * dv[i];
-    dMax = std::max(dMax, dv[i]), dMin = std::min(dMin, dv[i]);
     aMax = std::max(aMax, a), aMin = std::min(aMin, a);
     bMax = std::max(bMax, b), bMin = std::min(bMin, b);
   }
   // D > 0 needs N - lo D >= 0 >= N - hi D; D < 0 the reverse.
   return (dMax > 0 && aMax >= 0 && bMin <= 0) || (dMin < 0 && aMin <= 0 && bMax >= 0);
+}
+
+void halfCornerValues(const Poly& p, int n, const Box& box, std::array<double, MAX_GRID>& v) {
+  // Index base 3 per k: 0 lo, 1 middle, 2 hi; the k of lower sets vary fastest.
+  int size = 1;
+  v[0] = 0;
+  std::array<double, MAX_GRID> w{};
+  // Start from the coefficients, spread over base-3 digits 0 (constant) and 1 (slope).
+  for (int mask = 0; mask < (1 << n); ++mask) {
+    int index = 0, place = 1;
+    for (int j = 0; j < n; ++j, place *= 3) index += (mask >> j & 1) * place;
+    w[index] = p.c[mask];
+  }
+  for (int j = 0; j < n; ++j) size *= 3;
+  int place = 1;
+  for (int j = 0; j < n; ++j, place *= 3) {
+    const double values[3] = {box.lo[j], (box.lo[j] + box.hi[j]) / 2, box.hi[j]};
+    for (int index = 0; index < size; ++index) {
+      if ((index / place) % 3 != 0) continue;
+      const double c0 = w[index], c1 = w[index + place];
+      for (int d = 0; d < 3; ++d) w[index + d * place] = c0 + values[d] * c1;
+    }
+  }
+  v = w;
+}
+
+namespace {
+
+// p written over the k of `vars` as sum_s f_s(k in vars) q(other k): true when p is one
+// such product, with f[s] the factor's coefficient of the sub-mask s and q the pivot.
+bool splitsOver(const Poly& p, int n, unsigned vars, std::array<double, MAX_COEFFICIENTS>& f, Poly& q) {
+  const unsigned size = 1u << n;
+  unsigned pivot = 0;
+  double pivotNorm = -1;
+  for (unsigned s = vars;; s = (s - 1) & vars) {
+    double norm = 0;
+    for (unsigned m = 0; m < size; ++m)
+      if (!(m & vars)) norm += p.c[m | s] * p.c[m | s];
+    if (norm > pivotNorm) pivotNorm = norm, pivot = s;
+    if (!s) break;
+  }
+  if (!(pivotNorm > 0)) return false;
+  q = Poly{};
+  for (unsigned m = 0; m < size; ++m)
+    if (!(m & vars)) q.c[m] = p.c[m | pivot];
+  for (unsigned s = vars;; s = (s - 1) & vars) {
+    double dot = 0;
+    for (unsigned m = 0; m < size; ++m)
+      if (!(m & vars)) dot += p.c[m | s] * q.c[m];
+    f[s] = dot / pivotNorm;
+    for (unsigned m = 0; m < size; ++m)
+      if (!(m & vars) && std::abs(p.c[m | s] - f[s] * q.c[m]) > 1e-9 * (1 + std::abs(p.c[m | s]))) return false;
+    if (!s) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool cancelCommonFactor(ModeRatio& r, int n) {
+  bool cancelled = false;
+  for (unsigned vars = 1; vars < (1u << n); ++vars) {
+    std::array<double, MAX_COEFFICIENTS> fn{}, fd{};
+    Poly qn, qd;
+    if (!splitsOver(r.num, n, vars, fn, qn) || !splitsOver(r.den, n, vars, fd, qd)) continue;
+    // A factor that depends on no k of vars is a constant, nothing to cancel.
+    bool varies = false;
+    unsigned big = 0;
+    for (unsigned s = vars;; s = (s - 1) & vars) {
+      varies |= s && fd[s] != 0;
+      if (std::abs(fd[s]) > std::abs(fd[big])) big = s;
+      if (!s) break;
+    }
+    if (!varies) continue;
+    const double lambda = fn[big] / fd[big];
+    bool same = true;
+    for (unsigned s = vars;; s = (s - 1) & vars) {
+      same &= std::abs(fn[s] - lambda * fd[s]) <= 1e-9 * (1 + std::abs(fn[s]));
+      if (!s) break;
+    }
+    if (!same) continue;
+    for (double& c : qn.c) c *= lambda;
+    r.num = qn, r.den = qd;
+    cancelled = true;
+  }
+  const int size = 1 << n;
+  bool equal = true;
+  for (int c = 0; c < size; ++c) equal &= std::abs(r.num.c[c] - r.den.c[c]) <= 1e-12 * (1 + std::abs(r.den.c[c]));
+  if (cancelled && equal) r.num = r.den;
+  r.direct = r.proper && equal;
+  return cancelled;
 }
 
 namespace {

@@ -50,12 +50,41 @@ RatioRange ratioRange(const Poly& num, const Poly& den, int n, const Box& box);
 // its sign; otherwise a necessary test on the signs N - lo D and N - hi D can take on
 // either side of the pole (both multilinear, so their extremes are corner values).
 bool mayLieIn(const Poly& num, const Poly& den, int n, const Box& box, double lo, double hi);
+// The same from the corner values of N and D, for several bands over one box; faster
+// still with their range taken once (rangeFromCorners: where unbounded, min and max
+// hold the extremes of D).
+bool mayLieIn(const std::array<double, MAX_COEFFICIENTS>& numCorners,
+              const std::array<double, MAX_COEFFICIENTS>& denCorners, int n, double lo, double hi);
+RatioRange rangeFromCorners(const std::array<double, MAX_COEFFICIENTS>& numCorners,
+                            const std::array<double, MAX_COEFFICIENTS>& denCorners, int n);
+bool mayLieIn(const RatioRange& range, const std::array<double, MAX_COEFFICIENTS>& numCorners,
+              const std::array<double, MAX_COEFFICIENTS>& denCorners, int n, double lo, double hi);
+
+// The values of p at the 3^n points of the box's halving grid (base-3 digit j of the
+// index: 0 lo, 1 middle, 2 hi of set j), from which the corners of its 2^n halves are
+// read (halfCorners).
+inline constexpr int MAX_GRID = 243;
+void halfCornerValues(const Poly& p, int n, const Box& box, std::array<double, MAX_GRID>& grid);
+inline void halfCorners(const std::array<double, MAX_GRID>& grid, int n, int half,
+                        std::array<double, MAX_COEFFICIENTS>& out) {
+  for (int corner = 0; corner < (1 << n); ++corner) {
+    int index = 0, place = 1;
+    for (int j = 0; j < n; ++j, place *= 3) index += ((half >> j & 1) + (corner >> j & 1)) * place;
+    out[corner] = grid[index];
+  }
+}
 
 struct ModeRatio {
   Poly num, den;
   bool proper = false;  // both determinants non-zero: the output turns, the input may
   bool direct = false;  // num == den: ratio 1 for every k
 };
+
+// Divides N and D by a factor they share (one that depends on some of the k only; a
+// constant ratio is the case where it is all of D), so that a removable pole, such as
+// k_i - k_j in both, leaves the ratio's range bounded. The ratio itself is unchanged.
+// True when a factor was removed.
+bool cancelCommonFactor(ModeRatio& m, int n);
 
 // The shift elements a structure can carry (brakes on every link but O and X, then
 // clutches on every pair of links) and the ratio of any set of them.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -68,12 +69,6 @@ int maxClutches(const Target& t) {
 
 bool isDirectTarget(const Target& t, double r) { return t.directDrive && std::abs(r - 1) < 1e-12; }
 
-bool inBand(const ModeRatio& m, int n, const Box& box, double target, double tol) {
-  const double lo = target > 0 ? target * (1 - tol) : target * (1 + tol);
-  const double hi = target > 0 ? target * (1 + tol) : target * (1 - tol);
-  return mayLieIn(m.num, m.den, n, box, lo, hi);
-}
-
 // Sets of `e` elements numbered by the combinatorial number system.
 struct Ranker {
   std::vector<std::array<std::int64_t, 6>> c;
@@ -87,6 +82,8 @@ struct Ranker {
     return r;
   }
 };
+
+using CellMask = std::bitset<512>;
 
 struct ModeInfo {
   ModeRatio ratio;
@@ -103,9 +100,10 @@ class StructureSearch {
 
  private:
   bool buildModes();
-  void walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment);
+  void walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment);
   void planOrder();
-  std::uint64_t boxMask(int gear, int mode);
+  const CellMask& boxMask(int gear, int mode);
+  const std::vector<int>& swapsOf(int gear, int from);
   bool acceptUnion(std::uint64_t mask) const;
   bool canonical(std::uint64_t mask) const;
   int modeOf(const int* sorted) const { return static_cast<int>(ranker_.rank(sorted, t_.engaged)); }
@@ -124,18 +122,23 @@ class StructureSearch {
   std::vector<int> order_, anchor_;
   std::vector<std::vector<int>> elementImage_;  // [automorphism][element]
   // The k box cut into a grid shared by all gears: which cells can hold gear g in mode
-  // m (computed when first asked; bit 63 set while unknown).
-  std::vector<Box> cells_;
-  std::vector<std::unordered_map<int, std::uint64_t>> cellMasks_;
+  // m (computed when first asked). Each coarse cell is halved in every k into fine
+  // cells, numbered coarse * 2^n + sub; a fine cell is tested only inside a coarse one
+  // that holds the gear.
+  std::vector<Box> coarse_, cells_;
+  std::unordered_map<int, std::vector<CellMask>> cellMasks_;  // [mode][gear]
+  std::vector<double> bandLo_, bandHi_;                             // [gear] the tolerance band
+  std::unordered_map<std::int64_t, std::vector<int>> swaps_;        // [gear, mode] swapsOf
   struct Assignment {
     std::vector<int> modes;
-    std::uint64_t cells;
+    CellMask cells;
   };
   std::map<std::uint64_t, std::vector<Assignment>> topologies_;
 };
 
-// Cells per k: the grid has at most 64 cells.
-int cellsPerSet(int sets) { return sets <= 2 ? 8 : sets == 3 ? 4 : 2; }
+// Coarse cells per k: the coarse grid has at most 64 cells, the fine one (2^n times
+// as many) at most 512.
+int cellsPerSet(int sets) { return sets <= 2 ? 8 : sets == 3 ? 4 : sets == 4 ? 2 : 1; }
 
 bool StructureSearch::buildModes() {
   const int e = t_.engaged, n = t_.planetarySets;
@@ -151,7 +154,15 @@ bool StructureSearch::buildModes() {
       b.lo[j] = t_.kMin + step * (rest % per);
       b.hi[j] = (rest % per == per - 1) ? t_.kMax : b.lo[j] + step;
     }
-    cells_.push_back(b);
+    coarse_.push_back(b);
+    for (int sub = 0; sub < (1 << n); ++sub) {
+      Box f = b;
+      for (int j = 0; j < n; ++j) {
+        const double mid = (b.lo[j] + b.hi[j]) / 2;
+        (sub >> j & 1 ? f.lo[j] : f.hi[j]) = mid;
+      }
+      cells_.push_back(f);
+    }
   }
   modes_.resize(binomial(elements, e));
   std::array<int, 4> c{};
@@ -161,6 +172,9 @@ bool StructureSearch::buildModes() {
       m.elements = c;
       for (int i = 0; i < e; ++i) m.mask |= std::uint64_t{1} << c[i];
       m.ratio = kin_.mode(c.data(), e);
+      // A factor shared by both determinants is a pole only where it vanishes.
+      if (m.ratio.proper && !ratioRange(m.ratio.num, m.ratio.den, n, box_).bounded)
+        cancelCommonFactor(m.ratio, n);
       return;
     }
     for (int i = from; i < elements; ++i) c[depth] = i, self(self, depth + 1, i + 1);
@@ -171,21 +185,31 @@ bool StructureSearch::buildModes() {
   targets_.insert(targets_.end(), t_.reverse.begin(), t_.reverse.end());
   const int gears = static_cast<int>(targets_.size());
   fits_.assign(gears, std::vector<char>(modes_.size(), 0));
-  cellMasks_.assign(gears, {});
   fitList_.assign(gears, {});
+  for (double r : targets_) {
+    bandLo_.push_back(r > 0 ? r * (1 - t_.tolerance) : r * (1 + t_.tolerance));
+    bandHi_.push_back(r > 0 ? r * (1 + t_.tolerance) : r * (1 - t_.tolerance));
+  }
   bool anyDirect = false, anyReverse = t_.reverse.empty(), everyGear = true;
-  for (int g = 0; g < gears; ++g) {
-    for (std::size_t m = 0; m < modes_.size(); ++m) {
-      const ModeInfo& mode = modes_[m];
-      if (!mode.ratio.proper) continue;
+  std::array<double, MAX_COEFFICIENTS> nv, dv;
+  for (std::size_t m = 0; m < modes_.size(); ++m) {
+    const ModeInfo& mode = modes_[m];
+    if (!mode.ratio.proper) continue;
+    // The corners once per mode, for the bands of every gear.
+    cornerValues(mode.ratio.num, n, box_, nv);
+    cornerValues(mode.ratio.den, n, box_, dv);
+    const RatioRange range = rangeFromCorners(nv, dv, n);
+    for (int g = 0; g < gears; ++g) {
       bool fits;
       if (isDirectTarget(t_, targets_[g])) fits = mode.ratio.direct;
       else if (mode.ratio.direct) fits = std::abs(targets_[g] - 1) <= t_.tolerance * std::abs(targets_[g]);
-      else fits = inBand(mode.ratio, t_.planetarySets, box_, targets_[g], t_.tolerance);
+      else fits = mayLieIn(range, nv, dv, n, bandLo_[g], bandHi_[g]);
       if (!fits) continue;
       fits_[g][m] = 1;
       fitList_[g].push_back(static_cast<int>(m));
     }
+  }
+  for (int g = 0; g < gears; ++g) {
     if (isDirectTarget(t_, targets_[g])) anyDirect = !fitList_[g].empty();
     if (g >= static_cast<int>(t_.forward.size()) && !fitList_[g].empty()) anyReverse = true;
     everyGear &= !fitList_[g].empty();
@@ -229,18 +253,49 @@ bool StructureSearch::canonical(std::uint64_t mask) const {
   return true;
 }
 
-std::uint64_t StructureSearch::boxMask(int gear, int mode) {
-  auto [place, inserted] = cellMasks_[gear].try_emplace(mode, 0);
-  if (!inserted) return place->second;
+const CellMask& StructureSearch::boxMask(int gear, int mode) {
+  auto [place, inserted] = cellMasks_.try_emplace(mode);
+  std::vector<CellMask>& masks = place->second;
+  if (!inserted) return masks[gear];
+  // The masks of every gear the mode may serve at once, the corners of each cell once.
+  const int gears = static_cast<int>(targets_.size()), n = t_.planetarySets;
+  masks.assign(gears, CellMask{});
   const ModeRatio& m = modes_[mode].ratio;
-  if (m.direct) return place->second = ~std::uint64_t{0} >> (64 - cells_.size());
-  for (std::size_t c = 0; c < cells_.size(); ++c)
-    if (inBand(m, t_.planetarySets, cells_[c], targets_[gear], t_.tolerance)) place->second |= std::uint64_t{1} << c;
-  return place->second;
+  if (m.direct) {
+    for (int g = 0; g < gears; ++g)
+      for (std::size_t c = 0; c < cells_.size(); ++c) masks[g].set(c);
+    return masks[gear];
+  }
+  std::array<double, MAX_COEFFICIENTS> nv, dv;
+  std::array<double, MAX_GRID> ngrid, dgrid;
+  const int sub = 1 << n;
+  std::vector<int> held;
+  for (std::size_t c = 0; c < coarse_.size(); ++c) {
+    halfCornerValues(m.num, n, coarse_[c], ngrid);
+    halfCornerValues(m.den, n, coarse_[c], dgrid);
+    // The coarse cell's corners are the outer points of its halving grid.
+    for (int corner = 0; corner < sub; ++corner) {
+      int index = 0, place = 1;
+      for (int j = 0; j < n; ++j, place *= 3) index += 2 * (corner >> j & 1) * place;
+      nv[corner] = ngrid[index], dv[corner] = dgrid[index];
+    }
+    RatioRange range = rangeFromCorners(nv, dv, n);
+    held.clear();
+    for (int g = 0; g < gears; ++g)
+      if (fits_[g][mode] && mayLieIn(range, nv, dv, n, bandLo_[g], bandHi_[g])) held.push_back(g);
+    if (held.empty()) continue;
+    for (int half = 0; half < sub; ++half) {
+      halfCorners(ngrid, n, half, nv), halfCorners(dgrid, n, half, dv);
+      range = rangeFromCorners(nv, dv, n);
+      for (int g : held)
+        if (mayLieIn(range, nv, dv, n, bandLo_[g], bandHi_[g])) masks[g].set(c * sub + half);
+    }
+  }
+  return masks[gear];
 }
 
-void StructureSearch::walk(int pos, std::uint64_t unionMask, std::uint64_t cells, std::vector<int>& assignment) {
-  const int e = t_.engaged, limit = t_.shiftElements;
+void StructureSearch::walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment) {
+  const int limit = t_.shiftElements;
   if (pos == static_cast<int>(order_.size())) {
     if (std::popcount(unionMask) == limit && acceptUnion(unionMask) && canonical(unionMask))
       topologies_[unionMask].push_back({assignment, cells});
@@ -254,31 +309,39 @@ void StructureSearch::walk(int pos, std::uint64_t unionMask, std::uint64_t cells
     const std::uint64_t grown = unionMask | modes_[m].mask;
     if (std::popcount(grown) > limit) return;
     // The bound shared by the gears so far: some cell must hold them all.
-    const std::uint64_t still = cells & boxMask(gear, m);
-    if (!still) return void(++counts_.cellCuts);
+    const CellMask still = cells & boxMask(gear, m);
+    if (still.none()) return void(++counts_.cellCuts);
     assignment[gear] = m;
     walk(pos + 1, grown, still, assignment);
     assignment[gear] = -1;
   };
   if (anchor_[pos] >= 0) {
-    // Single swap with the neighbouring gear already placed: one element out, one in.
-    const ModeInfo& next = modes_[assignment[anchor_[pos]]];
-    const int elements = static_cast<int>(kin_.elements().size());
-    const bool full = std::popcount(unionMask) == limit;
-    for (int out = 0; out < e; ++out)
-      for (int in = 0; in < elements; ++in) {
-        if (next.mask >> in & 1) continue;
-        if (full && !(unionMask >> in & 1)) continue;
-        std::array<int, 4> c = next.elements;
-        c[out] = in;
-        // Restore the order around the one element replaced.
-        for (int i = out; i > 0 && c[i] < c[i - 1]; --i) std::swap(c[i], c[i - 1]);
-        for (int i = out; i + 1 < e && c[i] > c[i + 1]; ++i) std::swap(c[i], c[i + 1]);
-        tryMode(modeOf(c.data()));
-      }
+    for (int m : swapsOf(gear, assignment[anchor_[pos]])) tryMode(m);
     return;
   }
   for (int m : fitList_[gear]) tryMode(m);
+}
+
+// The modes of `gear` one swap from mode `from` (one element out, one in), in the order
+// of the element taken out and the one put in; kept per structure, since many partial
+// assignments share the same neighbour.
+const std::vector<int>& StructureSearch::swapsOf(int gear, int from) {
+  auto [place, inserted] = swaps_.try_emplace(static_cast<std::int64_t>(gear) * std::int64_t(modes_.size()) + from);
+  if (!inserted) return place->second;
+  const ModeInfo& next = modes_[from];
+  const int e = t_.engaged, elements = static_cast<int>(kin_.elements().size());
+  for (int out = 0; out < e; ++out)
+    for (int in = 0; in < elements; ++in) {
+      if (next.mask >> in & 1) continue;
+      std::array<int, 4> c = next.elements;
+      c[out] = in;
+      // Restore the order around the one element replaced.
+      for (int i = out; i > 0 && c[i] < c[i - 1]; --i) std::swap(c[i], c[i - 1]);
+      for (int i = out; i + 1 < e && c[i] > c[i + 1]; ++i) std::swap(c[i], c[i + 1]);
+      const int m = modeOf(c.data());
+      if (fits_[gear][m]) place->second.push_back(m);
+    }
+  return place->second;
 }
 
 // The gears in the order they are placed: the forward gear with the fewest modes first
@@ -328,7 +391,9 @@ void StructureSearch::run(std::vector<Candidate>& out) {
   }
   planOrder();
   std::vector<int> assignment(targets_.size(), -1);
-  walk(0, 0, ~std::uint64_t{0} >> (64 - cells_.size()), assignment);
+  CellMask all;
+  for (std::size_t c = 0; c < cells_.size(); ++c) all.set(c);
+  walk(0, 0, all, assignment);
 
   FitProblem problem;
   problem.sets = t_.planetarySets;
@@ -340,22 +405,42 @@ void StructureSearch::run(std::vector<Candidate>& out) {
     FitOutcome best;
     best.maxError = INFINITY;
     const std::vector<int>* bestAssignment = nullptr;
+    bool anyUndecided = false;
     for (const Assignment& a : assignments) {
       ++counts_.assignments;
       problem.gears.clear();
       for (int m : a.modes) problem.gears.push_back(&modes_[m].ratio);
+      // Cells that differ only in k no gear depends on are one start: widened to the
+      // whole range in those k.
+      unsigned seen = 0;
+      for (const ModeRatio* m : problem.gears)
+        for (int mask = 0; mask < (1 << t_.planetarySets); ++mask)
+          if (m->num.c[mask] != 0 || m->den.c[mask] != 0) seen |= static_cast<unsigned>(mask);
       std::vector<Box> start;
-      for (std::size_t c = 0; c < cells_.size(); ++c)
-        if (a.cells >> c & 1) start.push_back(cells_[c]);
+      for (std::size_t c = 0; c < cells_.size(); ++c) {
+        if (!a.cells[c]) continue;
+        Box b = cells_[c];
+        for (int j = 0; j < t_.planetarySets; ++j)
+          if (!(seen >> j & 1)) b.lo[j] = box_.lo[j], b.hi[j] = box_.hi[j];
+        const auto same = [&](const Box& o) {
+          return std::equal(b.lo.begin(), b.lo.end(), o.lo.begin()) && std::equal(b.hi.begin(), b.hi.end(), o.hi.begin());
+        };
+        if (std::none_of(start.begin(), start.end(), same)) start.push_back(b);
+      }
       // Once the topology has a fit, another assignment matters only if it does better.
       problem.tolerance = std::min(t_.tolerance, best.maxError);
       FitOutcome fit = fitAssignment(problem, start);
       counts_.fitted += fit.fitted;
       counts_.boxRejected += fit.verdict == FitVerdict::Rejected;
-      counts_.undecided += fit.verdict == FitVerdict::Undecided;
+      anyUndecided |= fit.verdict == FitVerdict::Undecided;
       if (fit.verdict == FitVerdict::Found && fit.maxError < best.maxError) best = fit, bestAssignment = &a.modes;
     }
-    if (!bestAssignment) continue;
+    // An assignment left open costs a topology only when no other one was fitted: once
+    // one is, the others could merely do better.
+    if (!bestAssignment) {
+      counts_.undecided += anyUndecided;
+      continue;
+    }
     ++counts_.withinTolerance;
     out.push_back(makeCandidate(mask, *bestAssignment, best));
   }

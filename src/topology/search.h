@@ -101,7 +101,8 @@ struct StageCounts {
   std::int64_t boxRejected = 0;       // assignments the bound on the k box proved empty
   std::int64_t fitted = 0;            // assignments a fit was run on
   std::int64_t withinTolerance = 0;   // topologies with a fit within tolerance
-  std::int64_t undecided = 0;         // assignments left undecided at the box limit
+  std::int64_t undecided = 0;         // topologies with no fit and some assignment left
+                                      // undecided at the box limit
   std::int64_t candidates = 0;        // ranked entries after grouping equivalents
 
   StageCounts& operator+=(const StageCounts& other);

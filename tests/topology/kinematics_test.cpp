@@ -106,3 +106,80 @@ TEST(Kinematics, EveryModeAgreesWithTheStudyAndLiesInItsBoxRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Multilinear polynomials over three k, written as products of factors in distinct k.
+Poly product(std::initializer_list<Poly> factors) {
+  Poly p;
+  p.c[0] = 1;
+  for (const Poly& f : factors) {
+    Poly r;
+    for (int a = 0; a < 8; ++a)
+      for (int b = 0; b < 8; ++b)
+        if (!(a & b)) r.c[a | b] += p.c[a] * f.c[b];
+    p = r;
+  }
+  return p;
+}
+Poly linear(double c, std::initializer_list<std::pair<int, double>> terms) {
+  Poly p;
+  p.c[0] = c;
+  for (auto [j, b] : terms) p.c[1 << j] = b;
+  return p;
+}
+
+}  // namespace
+
+TEST(Kinematics, CommonFactorsLeaveTheRatioAndLoseTheirPole) {
+  const Poly k0MinusK1 = linear(0, {{0, 1}, {1, -1}});
+  const Poly twoPlusK2 = linear(2, {{2, 1}}), oneMinusK2 = linear(1, {{2, -1}});
+  const struct {
+    Poly num, den;
+    bool cancelled, direct;
+  } cases[] = {
+      {product({k0MinusK1, twoPlusK2}), product({k0MinusK1, oneMinusK2}), true, false},
+      {product({k0MinusK1, twoPlusK2}), product({k0MinusK1, twoPlusK2}), true, true},
+      {product({linear(3, {{0, -1}}), twoPlusK2}), product({linear(3, {{0, -1}}), linear(0, {{1, 2}})}), true, false},
+      {product({k0MinusK1, twoPlusK2}), product({linear(0, {{0, 1}, {1, 1}}), oneMinusK2}), false, false},
+      {twoPlusK2, oneMinusK2, false, false},
+  };
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> k(-4.5, -1.5);
+  for (const auto& c : cases) {
+    ModeRatio m{c.num, c.den, true, false};
+    EXPECT_EQ(cancelCommonFactor(m, 3), c.cancelled);
+    EXPECT_EQ(m.direct, c.direct);
+    for (int i = 0; i < 20; ++i) {
+      const double at[3] = {k(random), k(random), k(random)};
+      const double before = evaluate(c.num, 3, at) / evaluate(c.den, 3, at);
+      EXPECT_NEAR(evaluate(m.num, 3, at) / evaluate(m.den, 3, at), before, 1e-9 * std::abs(before));
+    }
+    if (c.cancelled) {
+      Box box;
+      for (int j = 0; j < 3; ++j) box.lo[j] = -4.5, box.hi[j] = -1.5;
+      EXPECT_TRUE(ratioRange(m.num, m.den, 3, box).bounded);
+    }
+  }
+}
+
+TEST(Kinematics, HalvingGridGivesTheCornersOfEveryHalf) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> coefficient(-3, 3);
+  for (int n = 1; n <= 4; ++n) {
+    Poly p;
+    for (int i = 0; i < (1 << n); ++i) p.c[i] = coefficient(random);
+    Box box;
+    for (int j = 0; j < n; ++j) box.lo[j] = -4.5 + 0.5 * j, box.hi[j] = -1.5 - 0.25 * j;
+    std::array<double, MAX_GRID> grid;
+    halfCornerValues(p, n, box, grid);
+    for (int half = 0; half < (1 << n); ++half) {
+      Box part = box;
+      for (int j = 0; j < n; ++j) (half >> j & 1 ? part.lo[j] : part.hi[j]) = (box.lo[j] + box.hi[j]) / 2;
+      std::array<double, MAX_COEFFICIENTS> expected, got;
+      cornerValues(p, n, part, expected);
+      halfCorners(grid, n, half, got);
+      for (int corner = 0; corner < (1 << n); ++corner) EXPECT_EQ(got[corner], expected[corner]) << n << ' ' << half;
+    }
+  }
+}
