@@ -26,14 +26,15 @@ synthesis: platform common
 topology: analysis scheme planarity platform common
 formats: scheme platform common
 screen: platform common
-dialogs: screen platform common
-entry: dialogs scheme screen platform common
+dialogs: formats screen platform common
+entry: dialogs formats scheme screen platform common
 study: entry planarity analysis scheme dialogs screen platform common
 service: synthesis screen platform common
 batch: formats topology synthesis planarity analysis scheme screen platform common
 cluster: batch formats topology synthesis planarity analysis scheme screen platform common
 shell: batch study service entry dialogs topology synthesis planarity analysis scheme formats screen platform common
 lobu: common
+window: shell batch study service entry dialogs topology synthesis planarity analysis scheme formats screen platform common
 '
 computation='scheme analysis planarity synthesis topology'
 

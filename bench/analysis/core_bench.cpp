@@ -9,6 +9,7 @@
 #include "support/scheme_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace test_support;
 

@@ -10,6 +10,7 @@
 #include "analysis/shift_sequences.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace {
 

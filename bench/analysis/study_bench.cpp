@@ -1,19 +1,23 @@
 // A whole batch study of a four-set, three-clutch scheme (11 elements, 3 engaged per
 // mode): scheme check and hand-over, enumeration of every element combination, analysis
 // of up to 25 modes and the result report; and the enumeration and the analysis with its
-// report on their own.
+// report on their own. The ten-speed (8 mechanisms, 13 elements) is studied the way
+// vesk --report and --sequences study it; the instruction counts of those whole runs
+// are checked by instruction_goals.sh beside this file.
 #include <benchmark/benchmark.h>
 
 #include "analysis/mode_analysis.h"
 #include "analysis/mode_table.h"
 #include "analysis/ratio_expression.h"
 #include "analysis/result_report.h"
+#include "analysis/shift_sequences.h"
 #include "platform/platform.h"
 #include "scheme/check_scheme.h"
 #include "scheme/scheme_model.h"
 #include "support/scheme_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace test_support;
 
@@ -31,6 +35,12 @@ SchemeEntry thirteenElementEntry() {
                  ".fc1", ".Oe2", ".bh3"});
 }
 
+// Four simple sets, brakes a and b, four clutches: its six shift elements give 14 modes.
+SchemeEntry tenSpeedEntry() {
+  return gridOf({{"abc.", -2.0f}, {"adO.", -1.6f}, {"def.", -3.7f}, {"gcX.", -2.0f}, ".eO1", ".Xf2", ".gd3", ".ec4"});
+}
+constexpr const char* kTenSpeedShiftElements = "a b C1 C2 C3 C4";
+
 struct Prepared {
   SchemeEntry entry;
   SchemeTopology topology = initialSchemeTopology();
@@ -45,8 +55,8 @@ void checkAndHandOver(Prepared& p) {
   p.topology.mechanismNamesCopy = p.entry.mechanismNames;
 }
 
-void enumerate(Prepared& p) {
-  const ElementList list = parseElementList(p.topology, defaultElementListText(p.topology));
+void enumerate(Prepared& p, const std::string& letters = "") {
+  const ElementList list = parseElementList(p.topology, letters.empty() ? defaultElementListText(p.topology) : letters);
   emptyModeTable(p.table);
   RatioExpressionTable expression{};
   enumerateModes(p.table, p.topology, expression, list.count, list.elements);
@@ -147,5 +157,51 @@ void BM_ThirteenElementAnalysisBuildingAgain(benchmark::State& state) {
   analysisAndReport(state, thirteenElementEntry(), false);
 }
 BENCHMARK(BM_ThirteenElementAnalysisBuildingAgain)->Unit(benchmark::kMicrosecond);
+
+
+// vesk --report of the ten-speed without the file reading and the printing: check,
+// enumeration over the six shift elements, analysis and report lines; and the same with
+// the figures alone, as --format json and csv have them.
+void tenSpeedStudy(benchmark::State& state, bool reportLines) {
+  platform::ExtendedMemory xms(16384, true);
+  AnalysisResults results;
+  ResultReportStore report;
+  int modes = 0;
+  for (auto _ : state) {
+    Prepared p;
+    p.entry = tenSpeedEntry();
+    checkAndHandOver(p);
+    enumerate(p, kTenSpeedShiftElements);
+    markUpTo25(p);
+    AnalysisInputs in{p.entry, p.topology, p.table, p.sortedOrder, p.marks};
+    in.reportLines = reportLines;
+    analyseModes(in, xms, results, report);
+    benchmark::DoNotOptimize(report.lineCount);
+    releaseResultReport(xms, report);
+    modes = results.analysedModeCount;
+  }
+  state.counters["modes"] = modes;
+}
+void BM_TenSpeedReport(benchmark::State& state) { tenSpeedStudy(state, true); }
+BENCHMARK(BM_TenSpeedReport)->Unit(benchmark::kMicrosecond);
+void BM_TenSpeedFiguresAlone(benchmark::State& state) { tenSpeedStudy(state, false); }
+BENCHMARK(BM_TenSpeedFiguresAlone)->Unit(benchmark::kMicrosecond);
+
+// vesk --sequences of the ten-speed: every element listed (330 sets of four), then the
+// search for the longest clutch-to-clutch sequences.
+void BM_TenSpeedSequences(benchmark::State& state) {
+  int longest = 0;
+  for (auto _ : state) {
+    Prepared p;
+    p.entry = tenSpeedEntry();
+    checkAndHandOver(p);
+    enumerate(p);
+    const SequenceSearch search = findShiftSequences(p.table, p.topology.engagedPerMode, 5);
+    longest = search.longest;
+    benchmark::DoNotOptimize(search.sequences.data());
+  }
+  state.counters["gears"] = longest;
+}
+BENCHMARK(BM_TenSpeedSequences)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

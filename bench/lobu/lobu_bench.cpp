@@ -72,7 +72,8 @@ void BM_ContactRatioBeyondTheRack(benchmark::State& state) {
 }
 
 // M 1, K -1.93, DELK 0.5, DF2MAX 3000 with the rack 20, 2, 0.25: no variant; the contact
-// ratio bound (3.96) lies above EMIN, so every shift of every pair is tried.
+// ratio bound (3.96) lies above EMIN. The ring mesh leaves each pair only low shifts,
+// where the tall teeth of the sun come to a point, so the planets are set aside untried.
 void BM_HighTeeth(benchmark::State& state) {
   lobu::DesignData d = wide(static_cast<float>(state.range(0)), 30.0f, 1.2f, 0.5f);
   d.M = 1.0f;

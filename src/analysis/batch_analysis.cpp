@@ -7,6 +7,8 @@
 #include "analysis/ratio_expression.h"
 #include "common/cp866.h"
 
+namespace analysis {
+
 void enumerateBatchModes(const BatchStudy& study, ModeTable& table) {
   emptyModeTable(table);
   RatioExpressionTable expression{};
@@ -24,7 +26,7 @@ int analyseBatchStudyKeepingReport(const char* command, const BatchStudy& study,
                  command, marked, a.table.ratioCount, MAX_ANALYSED_MODES);
     return 3;
   }
-  const AnalysisInputs inputs{study.entry, study.topology, a.table, a.sortedOrder, a.marks};
+  const AnalysisInputs inputs{study.entry, study.topology, a.table, a.sortedOrder, a.marks, a.reportLines};
   const AnalysisOutcome outcome = analyseModes(inputs, a.xms, a.results, a.report);
   if (outcome == AnalysisOutcome::NoMarkedModes) {
     std::fprintf(stderr, "%s\n", cp866::toUtf8(noMarkedModesMessage()).c_str());
@@ -39,6 +41,11 @@ int analyseBatchStudyKeepingReport(const char* command, const BatchStudy& study,
 
 int analyseBatchStudy(const char* command, const BatchStudy& study, BatchAnalysis& a) {
   const int status = analyseBatchStudyKeepingReport(command, study, a);
-  if (status == 0) releaseResultReport(a.xms, a.report);
+  if (status == 0 && !releaseResultReport(a.xms, a.report)) {
+    std::fprintf(stderr, "%s\n", std::string(analysisStopMessage(AnalysisOutcome::StopStoreRelease)).c_str());
+    return 4;
+  }
   return status;
 }
+
+}  // namespace analysis

@@ -9,6 +9,8 @@
 #include "analysis/mode_table.h"
 #include "platform/platform.h"
 
+namespace analysis {
+
 struct BatchAnalysis {
   ModeTable table{};
   SortedOrder sortedOrder{};
@@ -16,6 +18,7 @@ struct BatchAnalysis {
   platform::ExtendedMemory xms = platform::ExtendedMemory::fromEnvironment();
   AnalysisResults results{};
   ResultReportStore report{};
+  bool reportLines = true;  // false: the figures alone, no text report
 };
 
 // The modes of study.list in study's table (the enumeration alone).
@@ -27,3 +30,5 @@ void enumerateBatchModes(const BatchStudy& study, ModeTable& table);
 int analyseBatchStudyKeepingReport(const char* command, const BatchStudy& study, BatchAnalysis& analysis);
 // The same, for the front ends that need the analysis alone: the report is released.
 int analyseBatchStudy(const char* command, const BatchStudy& study, BatchAnalysis& analysis);
+
+}  // namespace analysis

@@ -8,8 +8,12 @@
 
 using namespace scheme;
 
+namespace analysis {
+
 struct BatchStudy {
   SchemeEntry entry;
   SchemeTopology topology;
   ElementList list;
 };
+
+}  // namespace analysis

@@ -16,6 +16,8 @@
 
 using namespace cp866::literals;
 
+namespace analysis {
+
 namespace {
 
 bool sameVariant(const EngagedSet& a, const EngagedSet& b, std::int16_t engagedCount) {
@@ -227,3 +229,5 @@ ElementList parseElementList(const SchemeTopology& topology, std::string_view te
   }
   return out;
 }
+
+}  // namespace analysis

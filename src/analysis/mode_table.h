@@ -20,6 +20,8 @@
 
 using namespace scheme;
 
+namespace analysis {
+
 inline constexpr int MAX_RATIOS = 25;
 inline constexpr int MAX_VARIANTS = 10;
 inline constexpr int MAX_ENGAGED = 4;
@@ -140,3 +142,5 @@ struct ElementList {
 // Reads an element-list text: "C" with a letter names that clutch, a lone "C" (before a
 // blank or at the end) the link C, repeated characters count once, blanks separate.
 ElementList parseElementList(const SchemeTopology& topology, std::string_view text);
+
+}  // namespace analysis

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/analysis_records.h"
 #include "common/cp866.h"
+
+namespace analysis {
 
 namespace {
 
@@ -48,19 +51,22 @@ bool modeSpeeds(const SchemeTopology& topology, const EngagedSet& engaged, Solve
 }
 
 ModePowerFlow modePowerFlow(const SchemeTopology& topology, const EngagedSet& engaged, float ratio) {
-  ModePowerFlow flow;
-  if (ratio == 0.0f || ratioUndefined(ratio)) return flow;
+  if (ratio == 0.0f || ratioUndefined(ratio)) return {};
   for (int e = 1; e <= topology.engagedPerMode; ++e)
-    if (engaged[e] == 2) return flow;  // the output is held
+    if (engaged[e] == 2) return {};  // the output is held
   SolverVector w{};
-  if (!modeSpeeds(topology, engaged, w)) return flow;
+  if (!modeSpeeds(topology, engaged, w)) return {};
   SolverMatrix a{};
   SolverVector t{};
   std::int16_t direction = 1;
   if (solveModeTorques(topology.elementCount, 1, 2, topology.mechanismElements, topology.mechanismCount,
                        topology.engagedPerMode, engaged, topology.mechanismK, a, t, direction) != 0)
-    return flow;
+    return {};
+  return powerFlowOf(topology, w, t);
+}
 
+ModePowerFlow powerFlowOf(const SchemeTopology& topology, const SolverVector& w, const SolverVector& t) {
+  ModePowerFlow flow;
   flow.transmits = true;
   flow.mechanismCount = topology.mechanismCount;
   float loss = 0.0f;
@@ -86,20 +92,13 @@ ModePowerFlow modePowerFlow(const SchemeTopology& topology, const EngagedSet& en
   return flow;
 }
 
-std::vector<ModePowerFlow> analysisPowerFlow(const SchemeTopology& topology, const AnalysisResults& results) {
-  std::vector<ModePowerFlow> flows;
-  for (int i = 1; i <= results.analysedModeCount; ++i)
-    flows.push_back(modePowerFlow(topology, results.modeEngaged[i], results.modeRatio[i]));
-  return flows;
+std::string engagedElementLabel(const SchemeTopology& topology, std::int16_t element) {
+  return (element <= topology.linkCount ? "T" : "") + letterOf(topology, element);  // T: a brake
 }
 
 std::string engagedLabel(const SchemeTopology& topology, const EngagedSet& engaged) {
   std::string label;
-  for (int e = 1; e <= topology.engagedPerMode; ++e) {
-    const std::int16_t element = engaged[e];
-    if (element <= topology.linkCount) label += 'T';  // a brake
-    label += letterOf(topology, element);
-  }
+  for (int e = 1; e <= topology.engagedPerMode; ++e) label += engagedElementLabel(topology, engaged[e]);
   return label;
 }
 
@@ -114,12 +113,22 @@ std::string memberLetters(const SchemeTopology& topology, int p, const char* sep
 
 namespace {
 
-// A figure of the table; what rounds to zero is printed without a sign.
-std::string format(const char* pattern, double value) {
+// A figure of the table in `width` characters, with at least one blank before it so that
+// it never runs into its neighbour: four decimals while they fit, fewer for a large value
+// and the exponent form beyond, as the report's own eight-character value does. What
+// rounds to zero is printed without a sign.
+std::string figure(int width, double value) {
   if (std::fabs(value) < 5e-5) value = 0.0;
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, pattern, value);
-  return buffer;
+  auto fits = [&](const char* pattern, int digits) {
+    const int n = std::snprintf(buffer, sizeof buffer, pattern, width, digits, value);
+    return n == width && buffer[0] == ' ';
+  };
+  for (int decimals = 4; decimals >= 0; --decimals)
+    if (fits("%*.*f", decimals)) return buffer;
+  for (int digits = 3; digits >= 0; --digits)
+    if (fits("%*.*e", digits)) return buffer;
+  return std::string(" ") + buffer;  // wider than its column, but apart
 }
 
 void trimRight(std::string& s) {
@@ -129,14 +138,14 @@ void trimRight(std::string& s) {
 std::vector<std::string> modeLines(const SchemeTopology& topology, const AnalysisResults& results, int i,
                                    const ModePowerFlow& flow) {
   std::vector<std::string> lines;
-  std::string head = std::string("Режим ").append(format("%2.0f", static_cast<double>(i)));
+  std::string head = std::string("Режим ").append(i < 10 ? " " : "").append(std::to_string(i));
   head.append("  ").append(engagedLabel(topology, results.modeEngaged[i]));
   if (!flow.transmits) {
     lines.push_back(head + "  мощность не передаётся");
     return lines;
   }
-  head += "  i =" + format("%10.4f", results.modeRatio[i]) + "  КПД" + format("%7.4f", results.modeEfficiency[i]) +
-          "  оценка" + format("%7.4f", flow.estimatedEfficiency) + "  Pmax" + format("%8.4f", flow.circulating);
+  head += "  i =" + figure(10, results.modeRatio[i]) + "  КПД" + figure(7, results.modeEfficiency[i]) +
+          "  оценка" + figure(7, flow.estimatedEfficiency) + "  Pmax" + figure(8, flow.circulating);
   if (flow.circulates) head += "  циркуляция";
   lines.push_back(head);
   lines.push_back("  мех.  звенья           P(I)    P(II)   P(III) P зацепл.");
@@ -146,8 +155,8 @@ std::vector<std::string> modeLines(const SchemeTopology& topology, const Analysi
     std::string members = memberLetters(topology, p);
     while (cp866::fromUtf8Lossy(members).size() < 12) members += ' ';
     line += members;
-    for (int j = 1; j <= 3; ++j) line += format("%9.4f", m.power[j]);
-    line += m.planetary ? format("%10.4f", m.meshing) : "         -";
+    for (int j = 1; j <= 3; ++j) line += figure(9, m.power[j]);
+    line += m.planetary ? figure(10, m.meshing) : "         -";
     trimRight(line);
     lines.push_back(line);
   }
@@ -161,11 +170,12 @@ std::vector<std::string> powerTableLines(const SchemeTopology& topology, const A
       "Потоки мощности: мощность на входе O равна 1; P = T*w, плюс - в механизм;",
       "P зацепл. = T(I)*(w(I) - w(водила)); Pmax - наибольшая |P| звена;",
       "оценка КПД = 1 - сумма (1 - КПД мех.)*|P зацепл.|; циркуляция: Pmax > 1.001"};
-  const std::vector<ModePowerFlow> flows = analysisPowerFlow(topology, results);
   for (int i = 1; i <= results.analysedModeCount; ++i) {
     lines.emplace_back();
-    for (std::string& l : modeLines(topology, results, i, flows[static_cast<std::size_t>(i - 1)]))
+    for (std::string& l : modeLines(topology, results, i, results.records.powerFlows[i]))
       lines.push_back(std::move(l));
   }
   return lines;
 }
+
+}  // namespace analysis

@@ -7,6 +7,7 @@
 // permutation (mechanisms, removed element, engaged elements).
 #include "analysis/ratio_expression.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,8 @@
 #include "common/numfmt.h"
 
 using namespace cp866::literals;
+
+namespace analysis {
 
 namespace {
 
@@ -40,42 +43,115 @@ void writeOverflowLine(RatioExpressionTable& expression, std::int16_t count, std
 
 }  // namespace
 
-void expandDeterminantTerms(RatioExpressionTable& expression, const SchemeTopology& topology,
-                            OneBasedView<const std::int16_t> known, std::int16_t knownCount,
-                            std::int16_t removed, std::int16_t& count) {
-  const int mechanismCount = topology.mechanismCount;
-  OneBased<OneBased<std::int16_t, 3>, MAX_SLOTS> unknown{};
-  OneBased<std::int16_t, MAX_SLOTS> unknownCount{};
-  for (int p = 1; p <= mechanismCount; ++p) {
-    for (int j = 1; j <= 3; ++j) {
-      std::int16_t m = topology.mechanismElements[p][j];
-      bool isKnown = m == removed;
-      for (int i = 1; i <= knownCount && !isKnown; ++i) isKnown = m == known[i];
-      unknown[p][j] = isKnown ? 0 : m;
+namespace {
+
+// Known elements an expansion takes: the engaged elements of a mode.
+constexpr int MAX_KNOWN = 4;
+
+// One expansion: each mechanism's unknown members (packed to the front), the member
+// taken so far by each mechanism and the elements those take, as a bit per element.
+struct Expansion {
+  RatioExpressionTable& expression;
+  const SchemeTopology& topology;
+  OneBasedView<const std::int16_t> known;
+  std::int16_t knownCount;
+  std::int16_t removed;
+  std::int16_t& count;
+  int mechanismCount = 0;
+  std::int16_t unknown[MAX_SLOTS][3]{};
+  int unknownCount[MAX_SLOTS]{};
+  std::int16_t code[MAX_SLOTS][3]{};  // the factor code of each unknown member
+  std::int16_t chosenCode[MAX_SLOTS]{};
+  std::uint32_t taken = 0;
+  // The inversions of the permutation (mechanisms' members, removed element, known
+  // elements), counted as the members are taken: those among the removed and known
+  // elements, and for each element the number of those it stands before and exceeds.
+  int fixedInversions = 0;
+  int belowFixed[33]{};
+  int inversions = 0;
+  bool overflow = false;
+};
+
+// The inversions among the removed and known elements, and how many of them lie below
+// each element number.
+void countFixedInversions(Expansion& x) {
+  std::int16_t fixed[1 + MAX_KNOWN]{};
+  int length = 0;
+  fixed[length++] = x.removed;
+  for (int i = 1; i <= x.knownCount; ++i) fixed[length++] = x.known[i];
+  int atOrBelow[33]{};  // how many fixed elements are at most m - 1, at place m
+  for (int i = 0; i < length; ++i) {
+    for (int j = i + 1; j < length; ++j)
+      if (fixed[j] < fixed[i]) ++x.fixedInversions;
+    const int v = fixed[i] < 0 ? 0 : fixed[i] > 31 ? 32 : fixed[i] + 1;
+    ++atOrBelow[v];
+  }
+  // belowFixed[m] counts the fixed elements < m: those at places 0..m of atOrBelow.
+  int running = 0;
+  for (int m = 0; m <= 32; ++m) {
+    running += atOrBelow[m];
+    x.belowFixed[m] = running;
+  }
+}
+
+// The number of set bits, by bytes (no instruction for it is assumed).
+int bitCount(std::uint32_t v) {
+  static constexpr auto kByteBits = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 1; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i & 1) + t[static_cast<std::size_t>(i >> 1)]);
+    return t;
+  }();
+  return kByteBits[v & 0xFF] + kByteBits[(v >> 8) & 0xFF] + kByteBits[(v >> 16) & 0xFF] + kByteBits[v >> 24];
+}
+
+// Each mechanism's members that are neither known nor removed; false when some
+// mechanism has none left (a zero row: the determinant vanishes).
+bool findUnknowns(Expansion& x) {
+  const int mechanismCount = x.mechanismCount;
+  const auto bitOf = [](int m) { return m >= 0 && m <= 31 ? std::uint32_t{1} << m : 0u; };
+  std::uint32_t fixedMask = bitOf(x.removed);
+  for (int i = 1; i <= x.knownCount; ++i) fixedMask |= bitOf(x.known[i]);
+  for (int p = 0; p < mechanismCount; ++p) {
+    for (int j = 0; j < 3; ++j) {
+      const std::int16_t m = x.topology.mechanismElements[p + 1][j + 1];
+      if (m < 0 || m > 31) capacityFault(m, 31);  // one bit an element in `taken`
+      x.unknown[p][j] = (fixedMask & bitOf(m)) != 0 ? 0 : m;
     }
   }
-
   // A mechanism left with one unknown must take it in every product, so no other
-  // mechanism may take it; repeat until nothing more is learnt.
+  // mechanism may take it; repeat until nothing more is learnt. Each pass packs the
+  // mechanisms that lost a member in the pass before; `holds` (the elements a mechanism
+  // held when it was last packed) only spares looking where an element cannot be.
+  bool repack[MAX_SLOTS];
+  std::uint32_t holds[MAX_SLOTS]{};
+  for (int p = 0; p < mechanismCount; ++p) repack[p] = true;
   bool changed = true;
   while (changed) {
     changed = false;
-    for (int p = 1; p <= mechanismCount; ++p) {
+    for (int p = 0; p < mechanismCount; ++p) {
+      if (!repack[p]) continue;
+      repack[p] = false;
       int kept = 0;
-      for (int j = 1; j <= 3; ++j)
-        if (unknown[p][j] != 0) unknown[p][++kept] = unknown[p][j];
-      for (int j = kept + 1; j <= 3; ++j) unknown[p][j] = 0;
-      unknownCount[p] = static_cast<std::int16_t>(kept);
+      holds[p] = 0;
+      for (int j = 0; j < 3; ++j)
+        if (x.unknown[p][j] != 0) {
+          holds[p] |= bitOf(x.unknown[p][j]);
+          x.unknown[p][kept++] = x.unknown[p][j];
+        }
+      for (int j = kept; j < 3; ++j) x.unknown[p][j] = 0;
+      x.unknownCount[p] = kept;
     }
-    for (int p = 1; p <= mechanismCount; ++p) {
-      if (unknownCount[p] == 0) return;  // a zero row: the determinant vanishes
-      if (unknownCount[p] != 1) continue;
-      const std::int16_t u = unknown[p][1];
-      for (int q = 1; q <= mechanismCount; ++q) {
-        if (q == p || unknownCount[q] == 1) continue;
-        for (int j = 1; j <= unknownCount[q]; ++j) {
-          if (unknown[q][j] == u) {
-            unknown[q][j] = 0;
+    for (int p = 0; p < mechanismCount; ++p) {
+      if (x.unknownCount[p] == 0) return false;
+      if (x.unknownCount[p] != 1) continue;
+      const std::int16_t u = x.unknown[p][0];
+      const std::uint32_t ubit = bitOf(u);
+      for (int q = 0; q < mechanismCount; ++q) {
+        if (q == p || x.unknownCount[q] == 1 || (holds[q] & ubit) == 0) continue;
+        for (int j = 0; j < x.unknownCount[q]; ++j) {
+          if (x.unknown[q][j] == u) {
+            x.unknown[q][j] = 0;
+            repack[q] = true;
             changed = true;
             break;
           }
@@ -83,47 +159,79 @@ void expandDeterminantTerms(RatioExpressionTable& expression, const SchemeTopolo
       }
     }
   }
-
-  OneBased<std::int16_t, MAX_SLOTS> choice{};
-  OneBased<std::int16_t, MAX_SLOTS> first{};
-  for (int p = 1; p <= MAX_SLOTS; ++p) choice[p] = first[p] = 1;
-  OneBased<std::int16_t, MAX_SLOTS> chosen{};
-  OneBased<std::int16_t, MAX_SLOTS + 1 + 4> sequence{};
-  std::int16_t done = 0;
-  while (!done) {
-    bool repeated = false;
-    for (int p = 1; p <= mechanismCount; ++p) chosen[p] = unknown[p][choice[p]];
-    for (int p = 1; p <= mechanismCount && !repeated; ++p)
-      for (int q = p + 1; q <= mechanismCount && !repeated; ++q)
-        repeated = chosen[p] != 0 && chosen[p] == chosen[q];
-    if (!repeated) {
-      int length = 0;
-      for (int p = 1; p <= mechanismCount; ++p) sequence[++length] = chosen[p];
-      sequence[++length] = removed;
-      for (int i = 1; i <= knownCount; ++i) sequence[++length] = known[i];
-      int inversions = 0;
-      for (int i = 1; i <= length; ++i)
-        for (int j = i + 1; j <= length; ++j)
-          if (sequence[j] < sequence[i]) ++inversions;
-
-      if (count == MAX_TERMS) {
-        writeOverflowLine(expression, count, removed, known, knownCount);
-        count = -1;
-        return;
-      }
-      ++count;
-      expression.sign[count] = inversions % 2 == 0 ? 1 : -1;
-      for (int p = 1; p <= mechanismCount; ++p) {
-        std::int16_t code = FACTOR_MINUS_ONE;
-        if (chosen[p] == topology.mechanismElements[p][2]) code = FACTOR_K;
-        else if (chosen[p] == topology.mechanismElements[p][3]) code = FACTOR_ONE_MINUS_K;
-        expression.code[count][p] = code;
-        if (count == 1) expression.common[p] = code;
-        else if (expression.common[p] != code) expression.common[p] = 0;
-      }
+  // A member's factor: -1 for the I link, k for the II link, 1 - k for the third.
+  for (int p = 0; p < mechanismCount; ++p) {
+    const auto& members = x.topology.mechanismElements[p + 1];
+    for (int j = 0; j < x.unknownCount[p]; ++j) {
+      const std::int16_t m = x.unknown[p][j];
+      x.code[p][j] = m == members[2] ? FACTOR_K : m == members[3] ? FACTOR_ONE_MINUS_K : FACTOR_MINUS_ONE;
     }
-    nextTuple(static_cast<std::int16_t>(mechanismCount), choice, first, unknownCount, done);
   }
+  return true;
+}
+
+// The product of the members in x.chosen as the next term: its sign from the
+// permutation (mechanisms, removed element, known elements), its factor codes, and
+// what it leaves in common with the terms before it.
+void addTerm(Expansion& x) {
+  RatioExpressionTable& expression = x.expression;
+  const int mechanismCount = x.mechanismCount;
+  const int inversions = x.inversions + x.fixedInversions;
+  if (x.count == MAX_TERMS) {
+    writeOverflowLine(expression, x.count, x.removed, x.known, x.knownCount);
+    x.count = -1;
+    x.overflow = true;
+    return;
+  }
+  const int t = ++x.count;
+  expression.sign[t] = inversions % 2 == 0 ? 1 : -1;
+  for (int p = 1; p <= mechanismCount; ++p) {
+    const std::int16_t code = x.chosenCode[p - 1];
+    expression.code[t][p] = code;
+    if (t == 1) expression.common[p] = code;
+    else if (expression.common[p] != code) expression.common[p] = 0;
+  }
+}
+
+// Mechanisms p..1 (0-based below p) take one unknown member each, the last mechanism
+// first and each one's members in order: the products come in the order of counting
+// through the choices with the first mechanism's choice turning fastest. A branch ends
+// as soon as an element is taken twice.
+void expandFrom(Expansion& x, int p) {
+  if (p == 0) {
+    addTerm(x);
+    return;
+  }
+  const int q = p - 1;
+  for (int j = 0; j < x.unknownCount[q] && !x.overflow; ++j) {
+    const std::int16_t m = x.unknown[q][j];
+    const std::uint32_t bit = std::uint32_t{1} << m;
+    if (x.taken & bit) continue;
+    // m stands before every member taken so far (mechanisms q + 1 on) and the fixed
+    // elements: the inversions it adds are the smaller ones among those.
+    const int added = bitCount(x.taken & (bit - 1)) + x.belowFixed[m];
+    x.taken |= bit;
+    x.inversions += added;
+    x.chosenCode[q] = x.code[q][j];
+    expandFrom(x, q);
+    x.inversions -= added;
+    x.taken &= ~bit;
+  }
+}
+
+}  // namespace
+
+void expandDeterminantTerms(RatioExpressionTable& expression, const SchemeTopology& topology,
+                            OneBasedView<const std::int16_t> known, std::int16_t knownCount,
+                            std::int16_t removed, std::int16_t& count) {
+  if (topology.mechanismCount < 0 || topology.mechanismCount > MAX_SLOTS)
+    capacityFault(topology.mechanismCount, MAX_SLOTS);
+  if (knownCount < 0 || knownCount > MAX_KNOWN) capacityFault(knownCount, MAX_KNOWN);
+  Expansion x{expression, topology, known, knownCount, removed, count};
+  x.mechanismCount = topology.mechanismCount;
+  if (!findUnknowns(x)) return;
+  countFixedInversions(x);
+  expandFrom(x, x.mechanismCount);
 }
 
 void buildRatioExpression(RatioExpressionTable& expression, const SchemeTopology& topology,
@@ -340,3 +448,5 @@ void writeExpressionText(RatioExpressionText& text, const RatioExpressionTable& 
   for (int i = 1; i <= f.length; ++i) text.text[i] = f.text[i];
   text.length = static_cast<std::int16_t>(f.length);
 }
+
+}  // namespace analysis

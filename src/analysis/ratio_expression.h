@@ -18,6 +18,8 @@
 
 using namespace scheme;
 
+namespace analysis {
+
 inline constexpr int MAX_TERMS = 25;
 inline constexpr int MAX_EXPRESSION_LENGTH = 490;
 inline constexpr float UNDEFINED_RATIO = -999.999f;
@@ -83,3 +85,5 @@ void formatRatioExpression(RatioExpressionText& text, RatioExpressionTable& expr
 // The text step alone, for the table as it stands (terms 1..t1 over t1+1..t2).
 void writeExpressionText(RatioExpressionText& text, const RatioExpressionTable& expression,
                          const SchemeTopology& topology);
+
+}  // namespace analysis

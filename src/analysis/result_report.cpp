@@ -1,10 +1,9 @@
 // The result report, built line by line into its extended-memory block.
 //
 // Every line is made in one 80-character buffer from its table template and stored at
-// once. The numbers come from AnalysisResults, the whole speed and torque solutions, the
-// labels and the expression texts from the AnalysisStore. The parking recommendation
-// solves the speeds of a few extra modes: each candidate is mode 1 with one of its
-// engaged elements replaced by the brake on the output.
+// once. The numbers, the whole speed and torque solutions, the labels and the
+// expression texts come from AnalysisResults and its records, the recommended parking
+// mode too.
 //
 // A mode whose ratio is undefined has no speed or torque solution; its speed and torque
 // cells stay blank. A report that would need more lines than the block holds keeps its
@@ -12,15 +11,16 @@
 #include "analysis/result_report.h"
 
 #include <array>
-#include <cstring>
 
-#include "analysis/solver.h"
 #include "common/cp866.h"
 #include "common/numfmt.h"
+#include "common/printable.h"
 #include "common/value_format.h"
 #include "platform/platform.h"
 
 using namespace cp866::literals;
+
+namespace analysis {
 
 namespace {
 
@@ -87,36 +87,29 @@ struct Line {
 };
 
 // Stores lines one after the other; past the last place the final line becomes CUT_NOTE.
+// After a refused store nothing more is stored and `failed` says so.
 struct LineSink {
   platform::ExtendedMemory& xms;
   ResultReportStore& report;
+  bool failed = false;
   void add(const Line& line) {
-    if (report.cut) return;
-    int error = 0;
+    if (report.cut || failed) return;
     if (report.lineCount < MAX_REPORT_LINES) {
-      xms.store(line.text.data(), report.handle,
-                static_cast<std::uint32_t>(REPORT_LINE_LENGTH * report.lineCount),
-                REPORT_LINE_LENGTH, error);
-      ++report.lineCount;
+      if (store(line, report.lineCount)) ++report.lineCount;
       return;
     }
     report.cut = true;
-    Line note(CUT_NOTE);
-    xms.store(note.text.data(), report.handle,
-              static_cast<std::uint32_t>(REPORT_LINE_LENGTH * (MAX_REPORT_LINES - 1)),
-              REPORT_LINE_LENGTH, error);
+    store(Line(CUT_NOTE), MAX_REPORT_LINES - 1);
   }
   void add(std::string_view text) { add(Line(text)); }
+  bool store(const Line& line, int place) {
+    int error = 0;
+    xms.store(line.text.data(), report.handle, static_cast<std::uint32_t>(REPORT_LINE_LENGTH * place),
+              REPORT_LINE_LENGTH, error);
+    failed = error != 0;
+    return !failed;
+  }
 };
-
-using Record = std::array<float, MAX_UNKNOWNS>;
-
-Record fetchRecord(platform::ExtendedMemory& xms, std::uint16_t handle, std::uint32_t offset) {
-  Record r{};
-  int error = 0;
-  xms.fetch(r.data(), handle, offset, AnalysisStore::RECORD_BYTES, error);
-  return r;
-}
 
 std::string i2(int i) { return numfmt::formatInt(i, 2); }
 
@@ -128,50 +121,12 @@ char memberLetter(const SchemeTopology& topo, int p, int member) {
   return e >= 1 && e <= topo.elementCount ? topo.elementLetters[e] : BLANK;
 }
 
-struct Labels {
-  std::array<char, 2 * AnalysisStore::ELEMENT_LABEL_PLACES> element{};
-  std::array<char, 8 * MAX_ANALYSED_MODES> engaged{};
-  std::string_view elementLabel(int j) const {
-    return {element.data() + 2 * (j - 1), 2};
-  }
-  std::string_view engagedLabel(int mode, int e) const {
-    return {engaged.data() + 8 * (mode - 1) + 2 * (e - 1), 2};
-  }
-};
-
-// The speeds of the links with these elements engaged and O at speed 1. When the
-// system is singular the numbers are what the elimination left, not speeds.
-struct Speeds {
-  SolverVector w{};
-  bool singular = false;
-};
-
-Speeds speedsOf(const SchemeTopology& topo, const EngagedSet& engaged) {
-  Speeds s;
-  SolverMatrix a{};
-  s.singular = solveModeSpeeds(topo.elementCount, 1, topo.mechanismElements, topo.mechanismCount,
-                               topo.engagedPerMode, engaged, topo.mechanismK, a, s.w) != 0;
-  return s;
-}
-
-// Sum of squared differences over the links other than O and X.
-float speedDistance(const SchemeTopology& topo, const Labels& labels, const SolverVector& v1,
-                    const SolverVector& v2) {
-  float d = 0.0f;
-  for (int j = 3; j <= topo.elementCount; ++j) {
-    if (j <= AnalysisStore::ELEMENT_LABEL_PLACES && labels.elementLabel(j)[0] == 'C') continue;
-    const float diff = v1[j] - v2[j];
-    d = d + diff * diff;
-  }
-  return d;
-}
-
 void sectionScheme(LineSink& out, const SchemeEntry& entry, const SchemeTopology& topo) {
   // Control codes would act on the terminal that shows the report and end the
   // result-file line early: they are shown as blanks.
   std::string shown(entry.title.data(), TITLE_LENGTH);
   for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20) c = BLANK;
+    if (common::isControlCode(c)) c = BLANK;
   Line title(SCHEME);
   title.put(9, shown);
   out.add(title);
@@ -212,8 +167,8 @@ void sectionScheme(LineSink& out, const SchemeEntry& entry, const SchemeTopology
   out.add(efficiencies);
 }
 
-void sectionMainTable(LineSink& out, const SchemeTopology& topo, const AnalysisResults& res,
-                      const Labels& labels) {
+void sectionMainTable(LineSink& out, const SchemeTopology& topo, const AnalysisResults& res) {
+  const AnalysisRecords& labels = res.records;
   for (auto t : {MAIN_TOP, MAIN_H1, MAIN_H2, MAIN_H3, MAIN_SEP}) out.add(t);
   const int n = topo.engagedPerMode;
   const int count = res.analysedModeCount;
@@ -242,9 +197,8 @@ void sectionMainTable(LineSink& out, const SchemeTopology& topo, const AnalysisR
   out.add(Line());
 }
 
-void speedTable(LineSink& out, platform::ExtendedMemory& xms, const ResultReportStore& report,
-                const AnalysisResults& res, const Labels& labels,
-                int first, int last, bool wide) {
+void speedTable(LineSink& out, const AnalysisResults& res, int first, int last, bool wide) {
+  const AnalysisRecords& labels = res.records;
   if (wide) {
     for (auto t : {WIDE_TOP, WIDE_H1, WIDE_H2}) out.add(t);
   } else {
@@ -260,63 +214,29 @@ void speedTable(LineSink& out, platform::ExtendedMemory& xms, const ResultReport
     if (ratioUndefined(res.modeRatio[i])) {
       row.blank(5, wide ? 77 : 40);
     } else {
-      const Record w = fetchRecord(xms, report.analysis.handle, AnalysisStore::speedOffset(i));
-      for (int j = first; j <= last; ++j)
-        row.put(6 + 9 * (j - first), formatValue8(w[static_cast<std::size_t>(j - 1)]));
+      const SolverVector& w = res.records.speeds[i].w;
+      for (int j = first; j <= last; ++j) row.put(6 + 9 * (j - first), formatValue8(w[j]));
     }
     out.add(row);
   }
   out.add(wide ? WIDE_BOTTOM : NARROW_BOTTOM);
 }
 
-void sectionParking(LineSink& out, ResultReportStore& report, const SchemeTopology& topo,
-                    const AnalysisResults& res, const Labels& labels) {
-  const int n = topo.engagedPerMode;
-  ParkingRecommendation& park = report.parking;
-  park = ParkingRecommendation{};
-  // A candidate whose speeds cannot be solved (the input held fast, a link held twice
-  // over) is no way to park: its numbers would be leftovers of the elimination. Such
-  // candidates are passed over; with none left, or no speeds for mode 1 to compare
-  // with, the line names no elements and the figure starts from 0.
-  const Speeds v1 = speedsOf(topo, res.modeEngaged[1]);
-  for (int e = 1; !v1.singular && e <= n; ++e) {
-    EngagedSet candidate = res.modeEngaged[1];
-    candidate[e] = 2;
-    const Speeds v2 = speedsOf(topo, candidate);
-    if (v2.singular) continue;
-    const float s = speedDistance(topo, labels, v1.w, v2.w);
-    if (park.candidate == 0 || s < park.bestSum) {
-      park.candidate = static_cast<std::int16_t>(e);
-      park.bestSum = s;
-      park.elements = candidate;
-    }
-  }
-  // The modes as the analysis took them: those with no speed solution (output stopped,
-  // ratio undefined) come after every forward mode in display order, so they take part
-  // in no difference that is added.
-  float total = park.bestSum;
-  SolverVector previous = v1.w;
-  for (int i = 1; i <= res.analysedModeCount; ++i) {
-    const SolverVector vi = speedsOf(topo, res.modeEngaged[i]).w;
-    if (vi[2] > 0.0f && i > 1) total = total + speedDistance(topo, labels, vi, previous);
-    previous = vi;
-  }
-  park.totalSum = total;
-
+void sectionParking(LineSink& out, const SchemeTopology& topo, const AnalysisResults& res) {
+  const AnalysisRecords& records = res.records;
+  const ParkingRecommendation& park = records.parking;
   Line parking(PARKING);
-  for (int e = 1; e <= n; ++e) {
+  for (int e = 1; e <= topo.engagedPerMode; ++e) {
     const int el = park.elements[e];
-    if (el >= 1 && el <= AnalysisStore::ELEMENT_LABEL_PLACES)
-      parking.put(32 + 4 * e, labels.elementLabel(el));
+    if (el >= 1 && el <= ELEMENT_LABEL_PLACES) parking.put(32 + 4 * e, records.elementLabel(el));
   }
   out.add(parking);
   Line squares(SQUARES);
-  squares.put(71, numfmt::formatFixed(total, 8, 1));
+  squares.put(71, numfmt::formatFixed(park.totalSum, 8, 1));
   out.add(squares);
 }
 
-void gearTable(LineSink& out, platform::ExtendedMemory& xms, const ResultReportStore& report,
-               const SchemeTopology& topo, const AnalysisResults& res,
+void gearTable(LineSink& out, const SchemeTopology& topo, const AnalysisResults& res,
                const OneBased<std::int16_t, MAX_SLOTS>& mechanisms,
                const OneBased<std::int16_t, MAX_SLOTS>& planetIndex, int first, int last) {
   for (auto t : {GEAR_TOP, GEAR_H1, GEAR_H2}) out.add(t);
@@ -332,11 +252,11 @@ void gearTable(LineSink& out, platform::ExtendedMemory& xms, const ResultReportS
     Line row(GEAR_ROW);
     row.put(2, i2(i));
     if (!ratioUndefined(res.modeRatio[i])) {
-      const Record t = fetchRecord(xms, report.analysis.handle, AnalysisStore::torqueOffset(i));
+      const SolverVector& t = res.records.torques[i];
       for (int c = 1; c <= last - first + 1; ++c) {
         const int p = mechanisms[first + c - 1];
         const int j = planetIndex[first + c - 1];
-        row.put(6 + 9 * (c - 1), formatValue8(t[static_cast<std::size_t>(p - 1)]));
+        row.put(6 + 9 * (c - 1), formatValue8(t[p]));
         if (j >= 1) row.put(43 + 9 * (c - 1), formatValue8(res.planetSpeed[i][j]));
       }
     }
@@ -345,8 +265,7 @@ void gearTable(LineSink& out, platform::ExtendedMemory& xms, const ResultReportS
   out.add(GEAR_BOTTOM);
 }
 
-void sectionGears(LineSink& out, platform::ExtendedMemory& xms, const ResultReportStore& report,
-                  const SchemeTopology& topo, const AnalysisResults& res) {
+void sectionGears(LineSink& out, const SchemeTopology& topo, const AnalysisResults& res) {
   // The planetary mechanisms in mechanism order, with the place of each among
   // planetaryMechanisms (where its planet speed is kept).
   OneBased<std::int16_t, MAX_SLOTS> mechanisms{}, planetIndex{};
@@ -360,20 +279,16 @@ void sectionGears(LineSink& out, platform::ExtendedMemory& xms, const ResultRepo
       if (topo.planetaryMechanisms[j] == p) planetIndex[count] = static_cast<std::int16_t>(j);
   }
   if (count == 0) return;
-  gearTable(out, xms, report, topo, res, mechanisms, planetIndex, 1, count < 4 ? count : 4);
-  if (count > 4) gearTable(out, xms, report, topo, res, mechanisms, planetIndex, 5, count);
+  gearTable(out, topo, res, mechanisms, planetIndex, 1, count < 4 ? count : 4);
+  if (count > 4) gearTable(out, topo, res, mechanisms, planetIndex, 5, count);
 }
 
-void sectionExpressions(LineSink& out, platform::ExtendedMemory& xms,
-                        const ResultReportStore& report, const AnalysisResults& res) {
+void sectionExpressions(LineSink& out, const AnalysisResults& res) {
   for (auto t : {EXPR_TOP, EXPR_H1, EXPR_SEP}) out.add(t);
   for (int i = 1; i <= res.analysedModeCount; ++i) {
     const int length = res.expressionLength[i];
     if (length <= 0) continue;
-    std::array<char, AnalysisStore::EXPRESSION_BYTES> text{};
-    int error = 0;
-    xms.fetch(text.data(), report.analysis.handle, AnalysisStore::expressionOffset(i),
-              AnalysisStore::EXPRESSION_BYTES, error);
+    const auto& text = res.records.expressions[i];
     const int usable = length < static_cast<int>(text.size()) ? length : static_cast<int>(text.size());
     for (int from = 0; from < usable; from += 72) {
       const int piece = usable - from < 72 ? usable - from : 72;
@@ -390,62 +305,70 @@ void sectionExpressions(LineSink& out, platform::ExtendedMemory& xms,
 
 ReportOutcome buildResultReport(const SchemeEntry& entry, const SchemeTopology& topo,
                                 const AnalysisResults& res, platform::ExtendedMemory& xms,
-                                ResultReportStore& report) {
-  releaseResultReport(xms, report);
+                                ResultReportStore& report, bool writeLines) {
+  // The analysis block goes back whatever happens to the report.
+  const auto giveBackAnalysisBlock = [&] {
+    int error = 0;
+    if (report.analysis.handle != 0) xms.free(report.analysis.handle, error);
+    report.analysis.handle = 0;
+    return error == 0;
+  };
+  const bool previousFreed = releaseResultReport(xms, report);
   int error = 0;
   xms.allocate(REPORT_BLOCK_KB, report.handle, error);
   if (error != 0 || report.handle == 0) {
     report.handle = 0;
+    giveBackAnalysisBlock();
     return ReportOutcome::StopNoReportBlock;
   }
   report.lineCount = 0;
   report.cut = false;
 
-  Labels labels;
-  xms.fetch(labels.element.data(), report.analysis.handle, AnalysisStore::ELEMENT_LABELS,
-            static_cast<std::uint32_t>(labels.element.size()), error);
-  xms.fetch(labels.engaged.data(), report.analysis.handle, AnalysisStore::ENGAGED_LABELS,
-            static_cast<std::uint32_t>(labels.engaged.size()), error);
-
   LineSink out{xms, report};
-  sectionScheme(out, entry, topo);
-  sectionMainTable(out, topo, res, labels);
-  const int elements = topo.elementCount;
-  speedTable(out, xms, report, res, labels, 2, elements < 9 ? elements : 9, true);
-  if (elements > 9) speedTable(out, xms, report, res, labels, 10, elements, false);
-  if (res.analysedModeCount >= 1) sectionParking(out, report, topo, res, labels);
-  sectionGears(out, xms, report, topo, res);
-  sectionExpressions(out, xms, report, res);
+  if (writeLines) {
+    sectionScheme(out, entry, topo);
+    sectionMainTable(out, topo, res);
+    const int elements = topo.elementCount;
+    speedTable(out, res, 2, elements < 9 ? elements : 9, true);
+    if (elements > 9) speedTable(out, res, 10, elements, false);
+    if (res.analysedModeCount >= 1) sectionParking(out, topo, res);
+    sectionGears(out, topo, res);
+    sectionExpressions(out, res);
+  }
 
-  copyAnalysisRecords(xms, report.analysis, res, report.records);
-  error = 0;
-  xms.free(report.analysis.handle, error);
-  report.analysis.handle = 0;
-  if (error != 0) return ReportOutcome::StopStoreRelease;
+  const bool released = giveBackAnalysisBlock();
+  if (out.failed) return ReportOutcome::StopReportStore;
+  if (!released || !previousFreed) return ReportOutcome::StopStoreRelease;
   return ReportOutcome::Done;
 }
 
-void releaseResultReport(platform::ExtendedMemory& xms, ResultReportStore& report) {
-  if (report.handle != 0) {
-    int error = 0;
-    xms.free(report.handle, error);
-  }
+bool releaseResultReport(platform::ExtendedMemory& xms, ResultReportStore& report) {
+  int error = 0;
+  if (report.handle != 0) xms.free(report.handle, error);
   report.handle = 0;
   report.lineCount = 0;
   report.cut = false;
+  return error == 0;
 }
 
-std::string reportLine(platform::ExtendedMemory& xms, const ResultReportStore& report, int n) {
+std::optional<std::string> reportLine(platform::ExtendedMemory& xms, const ResultReportStore& report, int n) {
   std::string line(REPORT_LINE_LENGTH, BLANK);
   if (report.handle == 0 || n < 1 || n > report.lineCount) return line;
   int error = 0;
   xms.fetch(line.data(), report.handle, static_cast<std::uint32_t>(REPORT_LINE_LENGTH * (n - 1)),
             REPORT_LINE_LENGTH, error);
+  if (error != 0) return std::nullopt;
   return line;
 }
 
-std::vector<std::string> reportLines(platform::ExtendedMemory& xms, const ResultReportStore& report) {
+std::optional<std::vector<std::string>> reportLines(platform::ExtendedMemory& xms, const ResultReportStore& report) {
   std::vector<std::string> lines;
-  for (int n = 1; n <= report.lineCount; ++n) lines.push_back(reportLine(xms, report, n));
+  for (int n = 1; n <= report.lineCount; ++n) {
+    std::optional<std::string> line = reportLine(xms, report, n);
+    if (!line) return std::nullopt;
+    lines.push_back(std::move(*line));
+  }
   return lines;
 }
+
+}  // namespace analysis

@@ -2,63 +2,62 @@
 // extended-memory block (the ResultReportStore), read by the page viewers and written
 // line by line to result files.
 //
-// buildResultReport reads AnalysisResults and the AnalysisStore of the analysis just
-// made, writes six sections (title and scheme picture, the main table, the speeds, the
+// buildResultReport reads AnalysisResults and its records (analysis/analysis_records.h),
+// writes six sections (title and scheme picture, the main table, the speeds, the
 // recommended parking mode with the sum of squares, gear torques and planet speeds, the
-// ratio expressions) and releases the AnalysisStore. On the way it works out the
-// recommended parking mode and the sum of squared speed differences of the forward
-// modes, kept in the store record for whoever wants them without the text.
+// ratio expressions) and gives back the analysis's extended-memory block. A caller that
+// wants the figures without the text has the block had and given back all the same,
+// and no lines written.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/analysis_records.h"
-#include "analysis/mode_analysis.h"
+#include "scheme/scheme_model.h"
 
 namespace platform {
 class ExtendedMemory;
 }
 
+namespace analysis {
+
 inline constexpr int REPORT_LINE_LENGTH = 80;
 inline constexpr int REPORT_BLOCK_KB = 26;
 inline constexpr int MAX_REPORT_LINES = REPORT_BLOCK_KB * 1024 / REPORT_LINE_LENGTH;  // 332
 
-struct ParkingRecommendation {
-  std::int16_t candidate = 0;  // e: element e of mode 1 replaced by the brake on X; 0 = none solvable
-  EngagedSet elements{};       // the candidate's engaged elements, in order
-  float bestSum = 0.0f;        // Sbest
-  float totalSum = 0.0f;       // Sbest plus the forward-mode differences
-};
-
 // The shared record of the viewers and the file writer.
 struct ResultReportStore {
-  AnalysisStore analysis{};  // the block being reported; handle 0 once it is released
-  std::uint16_t handle = 0;          // the report block; 0 = no report
+  AnalysisStore analysis{};  // the analysis's block; handle 0 once it is given back
+  std::uint16_t handle = 0;  // the report block; 0 = no report
   std::int16_t lineCount = 0;
   bool cut = false;  // the report needed more than MAX_REPORT_LINES lines; the last says so
-  ParkingRecommendation parking{};
-  AnalysisRecords records{};  // the analysis block's records, copied before it is released
 };
 
 enum class ReportOutcome : std::int16_t {
   Done,
   StopNoReportBlock,  // " w5_1"
+  StopReportStore,    // a line could not be stored: " w5_1"
   StopStoreRelease,   // "w5."
 };
 
-// Builds the report of the analysis whose block is report.analysis; frees
-// the previous report block first and the analysis block at the end.
+// Builds the report of the analysis in `results`; frees the previous report block first
+// and the analysis block (report.analysis) at the end, also when a line store failed.
 ReportOutcome buildResultReport(const SchemeEntry& entry, const SchemeTopology& topology,
                                 const AnalysisResults& results, platform::ExtendedMemory& xms,
-                                ResultReportStore& report);
+                                ResultReportStore& report, bool writeLines = true);
 
-// Frees the report block (the study menu does this when it is left).
-void releaseResultReport(platform::ExtendedMemory& xms, ResultReportStore& report);
+// Frees the report block (the study menu does this when it is left); false when the
+// block refused to be freed (the store is emptied all the same).
+bool releaseResultReport(platform::ExtendedMemory& xms, ResultReportStore& report);
 
-// Line n (1-based) of the report: 80 bytes, code page 866.
-std::string reportLine(platform::ExtendedMemory& xms, const ResultReportStore& report, int n);
-// All lines in order.
-std::vector<std::string> reportLines(platform::ExtendedMemory& xms, const ResultReportStore& report);
+// Line n (1-based) of the report: 80 bytes, code page 866; blanks for a line the report
+// does not have; nothing when the block refuses the fetch.
+std::optional<std::string> reportLine(platform::ExtendedMemory& xms, const ResultReportStore& report, int n);
+// All lines in order; nothing when a fetch is refused.
+std::optional<std::vector<std::string>> reportLines(platform::ExtendedMemory& xms, const ResultReportStore& report);
+
+}  // namespace analysis

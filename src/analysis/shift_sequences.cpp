@@ -17,6 +17,8 @@
 
 #include "analysis/mode_analysis.h"
 
+namespace analysis {
+
 namespace {
 
 struct Node {
@@ -187,3 +189,5 @@ SequenceSearch findShiftSequences(const ModeTable& table, std::int16_t engagedPe
     search.sequences.push_back(rebuild(g, lists, ranked[k].v, l, ranked[k].rank, engagedPerMode));
   return search;
 }
+
+}  // namespace analysis

@@ -19,6 +19,8 @@
 
 #include "analysis/mode_table.h"
 
+namespace analysis {
+
 inline constexpr int MAX_SEQUENCE_TOP = 100;  // --top at most
 
 struct ShiftGear {
@@ -51,3 +53,5 @@ double sequenceEvenness(const std::vector<double>& ratios);
 
 // The best `top` longest forward sequences of the table's modes (top in 1..MAX_SEQUENCE_TOP).
 SequenceSearch findShiftSequences(const ModeTable& table, std::int16_t engagedPerMode, int top);
+
+}  // namespace analysis

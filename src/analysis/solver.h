@@ -6,7 +6,9 @@
 //   - The caller owns one SolverMatrix and one SolverVector for the whole analysis. A
 //     system of order n (n <= MAX_UNKNOWNS) uses the first n * n places of the matrix in
 //     column-major order with leading dimension n: entry (i, j) is place i + n * (j - 1),
-//     reachable as matrixEntry(a, n, i, j). Both are 1-based and checked.
+//     reachable as matrixEntry(a, n, i, j). Both are 1-based and checked; the routines
+//     below check the order and the element numbers of a system once, then work on the
+//     plain storage.
 //   - Element numbers are 1-based (1 = O, 2 = X); `members` is the mechanism table of
 //     SchemeTopology (mechanismElements): members[p][1..3] = I link, II link, carrier or
 //     clutch element of mechanism p. `engaged` holds engagedCount element numbers, `k`
@@ -25,6 +27,8 @@
 #include "scheme/scheme_model.h"
 
 using namespace scheme;
+
+namespace analysis {
 
 inline constexpr int MAX_UNKNOWNS = 13;
 inline constexpr float PIVOT_TOLERANCE = 1.0E-6f;
@@ -61,3 +65,5 @@ std::int16_t solveModeTorques(std::int16_t n, std::int16_t elementA, std::int16_
                               std::int16_t engagedCount, OneBasedView<const std::int16_t> engaged,
                               OneBasedView<const float> k, SolverMatrix& a, SolverVector& b,
                               std::int16_t& direction);
+
+}  // namespace analysis

@@ -1,10 +1,11 @@
-// Speed chart data: the analysed modes -> their speed solutions (analysis/power_flow's
-// modeSpeeds, the analysis's own solve) and planet speeds -> one series per element and
-// per planetary mechanism.
+// Speed chart data: the analysed modes -> their speed solutions and planet speeds, as
+// the analysis keeps them -> one series per element and per planetary mechanism.
 #include "analysis/speed_chart.h"
 
 #include "analysis/power_flow.h"
 #include "common/cp866.h"
+
+namespace analysis {
 
 SpeedChart speedChart(const SchemeTopology& topology, const AnalysisResults& results, const std::string& title) {
   SpeedChart chart;
@@ -20,8 +21,9 @@ SpeedChart speedChart(const SchemeTopology& topology, const AnalysisResults& res
 
   for (int i = 1; i <= results.analysedModeCount; ++i) {
     if (ratioUndefined(results.modeRatio[i])) continue;
-    SolverVector w{};
-    if (!modeSpeeds(topology, results.modeEngaged[i], w)) continue;
+    const SpeedSolution& speeds = results.records.speeds[i];
+    if (speeds.singular) continue;
+    const SolverVector& w = speeds.w;
     chart.modeLabels.push_back(engagedLabel(topology, results.modeEngaged[i]));
     chart.ratios.push_back(results.modeRatio[i]);
     for (int e = 1; e <= topology.elementCount; ++e) chart.speeds[static_cast<std::size_t>(e - 1)].values.push_back(w[e]);
@@ -36,3 +38,5 @@ SpeedChart speedChart(const SchemeTopology& topology, const AnalysisResults& res
     if (planetKnown[j]) chart.planets.push_back(std::move(planets[j]));
   return chart;
 }
+
+}  // namespace analysis

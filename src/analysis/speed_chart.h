@@ -12,6 +12,8 @@
 
 using namespace scheme;
 
+namespace analysis {
+
 struct ChartSeries {
   std::string label;           // legend text: link letter, "C" and the clutch letter, or the mechanism name
   std::vector<double> values;  // one per mode
@@ -30,3 +32,5 @@ struct SpeedChart {
 // The chart of every analysed mode whose ratio is defined (those without speeds are
 // left out), in analysis order: decreasing ratio.
 SpeedChart speedChart(const SchemeTopology& topology, const AnalysisResults& results, const std::string& title);
+
+}  // namespace analysis

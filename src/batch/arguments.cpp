@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "common/printable.h"
+
 namespace batch {
 
 namespace {
@@ -21,7 +23,9 @@ bool isHelpWord(const std::string& word) { return word == "--help" || word == "-
 
 int reportUsageError(const std::string& command, const UsageError& error) {
   const std::string help = command.empty() ? "vesk --help" : "vesk " + command + " --help";
-  std::fprintf(stderr, "vesk: %s: %s\ntry '%s'\n", error.argument.c_str(), error.reason.c_str(), help.c_str());
+  // The words are the user's, and so are their control codes: shown, not sent.
+  std::fprintf(stderr, "vesk: %s: %s\ntry '%s'\n", common::printableText(error.argument).c_str(),
+               common::printableText(error.reason).c_str(), help.c_str());
   return 1;
 }
 
@@ -90,14 +94,17 @@ bool ArgumentReader::flagged(const std::string& name) const {
 std::optional<long long> wholeNumberIn(const std::string& text, long long low, long long high,
                                        std::string& reason) {
   const std::size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  bool digits = text.size() > digitsFrom && text.size() - digitsFrom <= 18;
+  bool digits = text.size() > digitsFrom;
   for (std::size_t i = digitsFrom; digits && i < text.size(); ++i) digits = text[i] >= '0' && text[i] <= '9';
   if (!digits) {
     reason = "'" + text + "' is not a whole number";
     return std::nullopt;
   }
-  const long long value = std::stoll(text);
-  if (value < low || value > high) {
+  // More than 18 digits is a whole number all the same, only far outside any range asked
+  // for here (and beyond a long long): refused for its range, never wrapped round.
+  const bool huge = text.size() - digitsFrom > 18;
+  const long long value = huge ? 0 : std::stoll(text);
+  if (huge || value < low || value > high) {
     reason = text + " is not in " + std::to_string(low) + ".." + std::to_string(high);
     return std::nullopt;
   }

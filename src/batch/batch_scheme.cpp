@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/cp866.h"
+#include "common/printable.h"
 #include "platform/files.h"
 #include "scheme/check_scheme.h"
 #include "scheme/grid_values.h"
@@ -16,34 +17,18 @@ using namespace scheme;
 
 namespace batch {
 
+using namespace analysis;
+
 namespace {
 
 void printLines(const std::vector<std::string>& lines) {
   for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
 }
 
-// Bytes that a terminal would act on (control codes, a malformed sequence) as \xNN.
-std::string hexEscaped(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += "\\x";
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-  return out;
-}
+using common::hexEscaped;
 
 // A UTF-8 message fit for a terminal: its control codes escaped.
-std::string printable(std::string_view utf8) {
-  std::string out;
-  for (char ch : utf8) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += b < 0x20 || b == 0x7F ? hexEscaped({&ch, 1}) : std::string(1, ch);
-  }
-  return out;
-}
+std::string printable(std::string_view utf8) { return common::printableText(utf8); }
 
 // The first character of a UTF-8 text that code page 866 cannot hold, fit to print: a
 // character as typed, a malformed sequence as \xNN for each of its bytes; empty when
@@ -120,6 +105,15 @@ BatchScheme loadBatchScheme(const std::string& path, SchemeEntry& entry, SchemeT
     return out;
   }
   decodeSchemeFile(bytes, SchemeFileForm::Detect, entry, topology);
+  // Results are keyed by mechanism name: a name given twice (only a current-scheme file
+  // stores names) would merge two mechanisms.
+  if (const RepeatedName twice = repeatedMechanismName(entry); twice.first != 0) {
+    const char name = entry.mechanismNames[twice.first];
+    out.errorLines.push_back(shown + ": the mechanism names (record 8) give \"" + printable(cp866::toUtf8({&name, 1})) +
+                             "\" to slots " + std::to_string(twice.first) + " and " + std::to_string(twice.second) +
+                             ": each mechanism needs its own");
+    return out;
+  }
   restoreParameters(entry, topology);
   rebuildGridFromNames(entry);
 

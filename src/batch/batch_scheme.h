@@ -73,6 +73,6 @@ bool readBatchArguments(ArgumentReader& reader, const std::vector<std::string>& 
 // that can make modes (enough elements); without it only names that are no element are
 // refused.
 int startBatchStudy(const char* command, const BatchArguments& arguments, bool fullList,
-                    BatchStudy& study);
+                    analysis::BatchStudy& study);
 
 }  // namespace batch

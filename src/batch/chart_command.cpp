@@ -18,12 +18,14 @@
 #include "analysis/batch_analysis.h"
 #include "analysis/speed_chart.h"
 #include "batch/batch_scheme.h"
+#include "common/printable.h"
 #include "batch/chart/chart_drawing.h"
 #include "batch/insight_commands.h"
 #include "batch/standard_output.h"
 #include "platform/files.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace batch {
 
@@ -100,7 +102,8 @@ int draw(const SpeedChart& chart, const std::string& path, int format) {
     return 1;
   }
   if (const platform::SaveStatus saved = platform::saveFile(path, bytes); !saved.ok()) {
-    std::fprintf(stderr, "%s: cannot write '%s': %s\n", kCommand, path.c_str(), saved.reason().c_str());
+    std::fprintf(stderr, "%s: cannot write '%s': %s\n", kCommand, common::printableText(path).c_str(),
+                 saved.reason().c_str());
     return 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 // kCommands.
 #include "batch/command_line.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "batch/arguments.h"
@@ -15,6 +16,8 @@
 #include "batch/standard_output.h"
 #include "batch/synthesis_commands.h"
 #include "batch/synthesize_command.h"
+#include "common/printable.h"
+#include "formats/scheme_json.h"
 
 namespace batch {
 
@@ -28,7 +31,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"--report", "SCHEME [--elements LETTERS] [--out FILE] [--power] [--format text|json|csv]",
+    {"--report",
+     "SCHEME [--elements LETTERS] [--out FILE] [--power] [--format text|json|csv]\n"
+     "                    [--csv-separator ,|;|tab] [--decimal-comma]",
      "the study report of a scheme file", runReportCommand},
     {"--sequences", "SCHEME [--elements LETTERS] [--top K] [--format text|json]",
      "the clutch-to-clutch forward gear sequences", runSequencesCommand},
@@ -56,8 +61,9 @@ constexpr const char* kGeneral =
     "Exit status:\n"
     "  0  done; the interactive program ended or was closed normally\n"
     "  1  a bad command line, an unreadable input, an output not written (standard\n"
-    "     output too) or the chart module missing; the interactive program: no\n"
-    "     display or window module, no vesk.res, or a stop for want of extended memory\n"
+    "     output too) or the chart module missing; the interactive program: a SCHEME\n"
+    "     that does not read, no display or window module, no vesk.res, or a stop for\n"
+    "     want of extended memory\n"
     "  2  a fault of the scheme or of the element list, or a synthesis tool refused its\n"
     "     data; a headless run could not be set up (script, snapshot folder, trace\n"
     "     file) or its trace or a snapshot could not be written\n"
@@ -93,6 +99,17 @@ Invocation runProgramLine(const std::vector<std::string>& args) {
   }
   Invocation invocation;
   invocation.options = line.options;
+  if (!line.schemePath.empty()) {
+    // A scheme that does not read stops the start here, so no window opens for it and
+    // DATA/vesk.dat keeps what it holds.
+    std::string problem;
+    auto bytes = formats::readSchemeFileAnyForm(line.schemePath, problem);
+    if (!bytes) {
+      std::fprintf(stderr, "vesk: %s\n", common::printableText(problem).c_str());
+      return finished(1);
+    }
+    invocation.startScheme = std::move(*bytes);
+  }
   return invocation;
 }
 
@@ -100,8 +117,9 @@ Invocation runProgramLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
   std::string text =
-      "usage: vesk                         the interactive program in a window\n"
-      "       vesk --script FILE [--snap-dir DIR] [--trace FILE]\n"
+      "usage: vesk [SCHEME]                the interactive program in a window, on\n"
+      "                                    SCHEME instead of the scheme of the last run\n"
+      "       vesk --script FILE [--snap-dir DIR] [--trace FILE] [SCHEME]\n"
       "                                    the same, headless, driven by a script\n";
   for (const Command& command : kCommands) {
     text.append("       vesk ").append(command.word).append(" ").append(command.arguments);
@@ -133,9 +151,16 @@ bool readProgramLine(const std::vector<std::string>& args, ProgramLine& line, Us
   line.help = reader.help();
   line.version = reader.flagged("--version");
   if (line.help || line.version) return true;
-  if (!reader.positionals().empty()) {
-    error = {reader.positionals().front(), "unexpected argument"};
+  if (reader.positionals().size() > 1) {
+    error = {reader.positionals()[1], "unexpected argument"};
     return false;
+  }
+  if (!reader.positionals().empty()) {
+    line.schemePath = reader.positionals().front();
+    if (line.schemePath.empty()) {
+      error = {"SCHEME", "needs a file name"};
+      return false;
+    }
   }
   for (const char* name : {"--script", "--snap-dir", "--trace"})
     if (reader.has(name) && reader.value(name).empty()) {

@@ -14,6 +14,7 @@
 
 #include "batch/arguments.h"
 #include "batch/standard_output.h"
+#include "common/printable.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
 #include "formats/scheme_json.h"
@@ -33,16 +34,23 @@ constexpr const char* kHelp =
     "\n"
     "Converts a scheme file between its binary form (560 bytes, as the program saves it in\n"
     "DATA) and its JSON form. A name ending in .json is the JSON form, any other name the\n"
-    "binary form; IN and OUT must be one of each. OUT is written over when it exists.\n"
+    "binary form; IN and OUT must be one of each. OUT is written over when it exists, but\n"
+    "never when it is IN itself (through a link).\n"
     "Binary -> JSON -> binary gives the same 560 bytes for every scheme file whose derived\n"
     "records agree with its slots; for any other the records that differ are named.\n"
     "\n"
-    "Exit status: 0 converted; 1 bad arguments, IN unreadable or not a scheme file (the\n"
-    "place and reason of a JSON error are given), or OUT cannot be written.\n";
+    "Exit status: 0 converted; 1 bad arguments (OUT the file IN), IN unreadable or not a\n"
+    "scheme file (the place and reason of a JSON error are given), or OUT cannot be written.\n";
 
 constexpr const char* kRecordNames[SCHEME_RECORD_COUNT] = {
     "title", "counts", "mechanism lists", "member elements", "member names", "tooth numbers",
     "efficiencies by mechanism", "mechanism names", "k by slot", "efficiencies by slot"};
+
+// Names and JSON texts come from outside: their control codes are shown, not sent.
+int failure(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kCommand, common::printableText(message).c_str());
+  return 1;
+}
 
 // The records in which two scheme files differ, as "4 (member elements), 7 (...)".
 std::string differingRecords(const std::string& a, const std::string& b) {
@@ -75,29 +83,24 @@ int runConvertCommand(const std::vector<std::string>& args) {
     return reportUsageError("--convert", {out, std::string("IN and OUT are both ") + (toJson ? "binary" : "JSON") +
                                                    " scheme files: one of them must end in .json, the other not"});
 
+  // Through a link OUT may be IN itself: written over, the scheme would be gone.
+  if (platform::isSameFile(in, out)) return reportUsageError("--convert", {out, "names IN itself"});
+
   std::string reason;
   const auto bytes = readSchemeFileAnyForm(in, reason);
-  if (!bytes) {
-    std::fprintf(stderr, "%s: %s\n", kCommand, reason.c_str());
-    return 1;
-  }
+  if (!bytes) return failure(reason);
   const std::string written = toJson ? schemeJsonFromFile(*bytes) : *bytes;
   if (toJson) {
     const auto back = schemeFileFromJson(written, reason);
-    if (!back) {
-      std::fprintf(stderr, "%s: '%s' has no JSON form: %s\n", kCommand, in.c_str(), reason.c_str());
-      return 1;
-    }
+    if (!back) return failure("'" + in + "' has no JSON form: " + reason);
     if (*back != *bytes)
       std::fprintf(stderr,
                    "%s: note: records %s of '%s' are not what its slots give; the JSON form keeps the "
                    "slots, and its binary form will have these records as the program makes them\n",
-                   kCommand, differingRecords(*bytes, *back).c_str(), in.c_str());
+                   kCommand, differingRecords(*bytes, *back).c_str(), common::printableText(in).c_str());
   }
-  if (const platform::SaveStatus saved = platform::saveFile(out, written); !saved.ok()) {
-    std::fprintf(stderr, "%s: cannot write '%s': %s\n", kCommand, out.c_str(), saved.reason().c_str());
-    return 1;
-  }
+  if (const platform::SaveStatus saved = platform::saveFile(out, written); !saved.ok())
+    return failure("cannot write '" + out + "': " + saved.reason());
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace planarity;
 

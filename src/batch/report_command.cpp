@@ -16,6 +16,7 @@
 
 #include "analysis/batch_analysis.h"
 #include "batch/batch_scheme.h"
+#include "common/printable.h"
 #include "analysis/mode_analysis.h"
 #include "analysis/mode_table.h"
 #include "analysis/power_flow.h"
@@ -29,6 +30,7 @@
 #include "platform/platform.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace batch {
 
@@ -36,7 +38,8 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: vesk --report SCHEME [--elements LETTERS] [--out FILE] [--power]\n"
-    "                    [--format text|json|csv]\n"
+    "                    [--format text|json|csv] [--csv-separator ,|;|tab]\n"
+    "                    [--decimal-comma]\n"
     "\n"
     "Studies the scheme file SCHEME (a 560-byte scheme file of DATA, user or current-scheme\n"
     "form, or a JSON scheme file whose name ends in .json) without a screen: checks it,\n"
@@ -64,11 +67,39 @@ constexpr const char* kHelp =
     "                      Stop X, no planet speed) are null with a reason in JSON and\n"
     "                      empty cells in CSV. Both hold the power figures of every\n"
     "                      mode; --power, the text table, goes with the text report only.\n"
+    "  --csv-separator SEP with --format csv: the character between cells, , (the\n"
+    "                      default), ; or tab.\n"
+    "  --decimal-comma     with --format csv: reals as 1,5 for a spreadsheet whose locale\n"
+    "                      writes them so; needs --csv-separator ; or tab.\n"
     "\n"
     "Exit status: 0 done; 1 bad arguments, unreadable scheme, or FILE or standard output\n"
     "not written (the reason on standard error); 2 a fault of the scheme or of LETTERS (the program's\n"
     "message on standard error); 3 no mode or more than 25 modes to analyse; 4 the\n"
     "analysis stopped (extended memory).\n";
+
+// --csv-separator and --decimal-comma, which only CSV has; false with the fault.
+bool readCsvStyle(const ArgumentReader& reader, ResultFormat format, CsvStyle& style, UsageError& error) {
+  for (const char* option : {"--csv-separator", "--decimal-comma"})
+    if ((reader.has(option) || reader.flagged(option)) && format != ResultFormat::Csv) {
+      error = {option, "goes with --format csv"};
+      return false;
+    }
+  if (reader.has("--csv-separator")) {
+    const std::string separator = reader.value("--csv-separator");
+    if (separator != "," && separator != ";" && separator != "tab" && separator != "\t") {
+      error = {"--csv-separator", "'" + separator + "' is none of , ; tab"};
+      return false;
+    }
+    style.separator = separator == "," ? ',' : separator == ";" ? ';' : '\t';
+  }
+  style.decimalComma = reader.flagged("--decimal-comma");
+  // 1,5 between commas would read as two cells.
+  if (style.decimalComma && style.separator == ',') {
+    error = {"--decimal-comma", "needs --csv-separator ; or tab, as the comma would part the cells"};
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -77,6 +108,8 @@ int runReportCommand(const std::vector<std::string>& args) {
   ArgumentReader reader;
   reader.flag("--power");
   reader.option("--format");
+  reader.option("--csv-separator");
+  reader.flag("--decimal-comma");
   BatchArguments arguments;
   UsageError error;
   if (!readBatchArguments(reader, args, true, arguments, error)) return reportUsageError("--report", error);
@@ -91,6 +124,8 @@ int runReportCommand(const std::vector<std::string>& args) {
       return reportUsageError("--report", {"--format", "'" + reader.value("--format") + "' is none of text, json, csv"});
     format = *named;
   }
+  CsvStyle csv;
+  if (!readCsvStyle(reader, format, csv, error)) return reportUsageError("--report", error);
   const bool power = reader.flagged("--power");
   if (power && format != ResultFormat::Text)
     return reportUsageError("--report", {"--power", "goes with the text report, not with --format json or csv"});
@@ -101,6 +136,7 @@ int runReportCommand(const std::vector<std::string>& args) {
   if (const int status = startBatchStudy(kCommand, arguments, true, study); status != 0)
     return status;
   BatchAnalysis analysis;
+  analysis.reportLines = format == ResultFormat::Text;
   if (const int status = analyseBatchStudyKeepingReport(kCommand, study, analysis); status != 0) return status;
   const SchemeTopology& topology = study.topology;
   platform::ExtendedMemory& xms = analysis.xms;
@@ -109,23 +145,31 @@ int runReportCommand(const std::vector<std::string>& args) {
 
   std::string printed, file;
   if (format == ResultFormat::Text) {
-    for (const auto& l : reportLines(xms, report)) {
+    const auto lines = reportLines(xms, report);
+    if (!lines) {
+      std::fprintf(stderr, "%s: the report could not be read back from its memory block\n", kCommand);
+      return 4;
+    }
+    for (const auto& l : *lines) {
       printed += trimmedUtf8(l) + "\n";
       file += l + "\r\n";
     }
   } else {
     const StudyResults values{study.entry, topology, results, report};
-    printed = file = format == ResultFormat::Json ? studyResultsJson(values) : studyResultsCsv(values);
+    printed = file = format == ResultFormat::Json ? studyResultsJson(values) : studyResultsCsv(values, csv);
   }
   if (power && format == ResultFormat::Text) {
     printed += "\n";
     for (const auto& l : powerTableLines(topology, results)) printed += l + "\n";
   }
-  releaseResultReport(xms, report);
+  if (!releaseResultReport(xms, report)) {
+    std::fprintf(stderr, "%s\n", std::string(analysisStopMessage(AnalysisOutcome::StopStoreRelease)).c_str());
+    return 4;
+  }
   if (arguments.haveOut) {
     if (const platform::SaveStatus saved = platform::saveFile(arguments.outPath, file); !saved.ok()) {
-      std::fprintf(stderr, "vesk --report: cannot write '%s': %s\n", arguments.outPath.c_str(),
-                   saved.reason().c_str());
+      std::fprintf(stderr, "vesk --report: cannot write '%s': %s\n",
+                   common::printableText(arguments.outPath).c_str(), saved.reason().c_str());
       return 1;
     }
   }

@@ -13,6 +13,7 @@
 #include "common/numfmt.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace batch {
 
@@ -20,9 +21,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// One datum of a field: a real, a whole number, a text (UTF-8), or nothing and why.
+// One datum of a field: a real, a whole number, a yes or no (in `whole`), a text
+// (UTF-8), or nothing and why.
 struct Datum {
-  enum class Kind { Real, Whole, Text, Missing };
+  enum class Kind { Real, Whole, Flag, Text, Missing };
   Kind kind = Kind::Missing;
   float real = 0.0f;
   long whole = 0;
@@ -31,6 +33,7 @@ struct Datum {
 
 Datum realDatum(float x) { return {Datum::Kind::Real, x, 0, {}}; }
 Datum wholeDatum(long n) { return {Datum::Kind::Whole, 0.0f, n, {}}; }
+Datum flagDatum(bool yes) { return {Datum::Kind::Flag, 0.0f, yes ? 1 : 0, {}}; }
 Datum textDatum(std::string s) { return {Datum::Kind::Text, 0.0f, 0, std::move(s)}; }
 Datum missing(const char* reason) { return {Datum::Kind::Missing, 0.0f, 0, reason}; }
 
@@ -65,12 +68,12 @@ std::string trimmed(std::string_view cp866Text) {
 }
 
 std::string engagedLabel(const StudyResults& s, int mode, int e) {
-  return trimmed({s.report.records.engagedLabels.data() + 8 * (mode - 1) + 2 * (e - 1), 2});
+  return trimmed({s.results.records.engagedLabels.data() + 8 * (mode - 1) + 2 * (e - 1), 2});
 }
 
 std::string elementLabel(const StudyResults& s, int element) {
-  if (element < 1 || element > AnalysisStore::ELEMENT_LABEL_PLACES) return {};
-  return trimmed({s.report.records.elementLabels.data() + 2 * (element - 1), 2});
+  if (element < 1 || element > ELEMENT_LABEL_PLACES) return {};
+  return trimmed({s.results.records.elementLabels.data() + 2 * (element - 1), 2});
 }
 
 bool undefined(const StudyResults& s, int mode) { return ratioUndefined(s.results.modeRatio[mode]); }
@@ -88,9 +91,11 @@ Datum ratio(const StudyResults& s, int mode, int) {
   return realDatum(r);
 }
 
-// The step to the next mode of the list, as the report's main table works it out.
+// The step to the next mode of the list, as the report's main table works it out: an
+// undefined ratio is a marker, not a ratio, so no step leads to it or from it.
 Datum ratioStep(const StudyResults& s, int mode, int) {
   if (mode >= s.results.analysedModeCount) return missing(LAST_MODE);
+  if (undefined(s, mode) || undefined(s, mode + 1)) return missing(UNDEFINED_RATIO);
   const float r1 = s.results.modeRatio[mode], r2 = s.results.modeRatio[mode + 1];
   float step = 0.0f;
   if (r1 > 0.0f && r2 > 0.0f) step = r1 / r2;
@@ -105,19 +110,19 @@ Datum formula(const StudyResults& s, int mode, int) {
   const int length = s.results.expressionLength[mode];
   if (length == -2) return missing(TOO_LONG);
   if (length <= 0) return missing(NO_TERMS);
-  const auto& text = s.report.records.expressions[mode];
+  const auto& text = s.results.records.expressions[mode];
   const auto used = static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length) : text.size();
   return textDatum(trimmed({text.data(), used}));
 }
 
 Datum speed(const StudyResults& s, int mode, int element) {
   if (undefined(s, mode)) return missing(NOT_COMPUTED);
-  return realDatum(s.report.records.speeds[mode][element]);
+  return realDatum(s.results.records.speeds[mode].w[element]);
 }
 
 Datum mechanismTorque(const StudyResults& s, int mode, int p) {
   if (undefined(s, mode)) return missing(NOT_COMPUTED);
-  return realDatum(s.report.records.torques[mode][p]);
+  return realDatum(s.results.records.torques[mode][p]);
 }
 
 Datum supportTorque(const StudyResults& s, int mode, int e) {
@@ -133,24 +138,22 @@ Datum planetSpeed(const StudyResults& s, int mode, int j) {
 }
 
 Datum parkingElement(const StudyResults& s, int, int e) {
-  const ParkingRecommendation& park = s.report.parking;
+  const ParkingRecommendation& park = s.results.records.parking;
   if (park.candidate == 0) return missing(NOT_COMPUTED);
   return textDatum(elementLabel(s, park.elements[e]));
 }
 
-Datum parkingSum(const StudyResults& s, int, int) { return realDatum(s.report.parking.bestSum); }
-Datum speedSquareSum(const StudyResults& s, int, int) { return realDatum(s.report.parking.totalSum); }
+Datum parkingSum(const StudyResults& s, int, int) { return realDatum(s.results.records.parking.bestSum); }
+Datum speedSquareSum(const StudyResults& s, int, int) { return realDatum(s.results.records.parking.totalSum); }
 
 // ---- the power flow (input power 1, analysis/power_flow.h) ---------------------------
 
 constexpr const char* NO_POWER = "no-power";  // the output stands or the ratio is undefined
 
-ModePowerFlow powerFlow(const StudyResults& s, int mode) {
-  return modePowerFlow(s.topology, s.results.modeEngaged[mode], s.results.modeRatio[mode]);
-}
+const ModePowerFlow& powerFlow(const StudyResults& s, int mode) { return s.results.records.powerFlows[mode]; }
 
 Datum memberPower(const StudyResults& s, int mode, int p, int member) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   if (!flow.transmits) return missing(NO_POWER);
   return realDatum(flow.mechanisms[p].power[member]);
 }
@@ -159,24 +162,24 @@ Datum powerOfII(const StudyResults& s, int mode, int p) { return memberPower(s, 
 Datum powerOfIII(const StudyResults& s, int mode, int p) { return memberPower(s, mode, p, 3); }
 
 Datum meshingPower(const StudyResults& s, int mode, int j) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   if (!flow.transmits) return missing(NO_POWER);
   return realDatum(flow.mechanisms[s.topology.planetaryMechanisms[j]].meshing);
 }
 
 Datum circulatingPower(const StudyResults& s, int mode, int) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   return flow.transmits ? realDatum(flow.circulating) : missing(NO_POWER);
 }
 
-// 1 when the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
+// Whether the largest member power exceeds the input power (beyond CIRCULATION_TOLERANCE).
 Datum powerCirculates(const StudyResults& s, int mode, int) {
-  const ModePowerFlow flow = powerFlow(s, mode);
-  return flow.transmits ? wholeDatum(flow.circulates ? 1 : 0) : missing(NO_POWER);
+  const ModePowerFlow& flow = powerFlow(s, mode);
+  return flow.transmits ? flagDatum(flow.circulates) : missing(NO_POWER);
 }
 
 Datum efficiencyEstimate(const StudyResults& s, int mode, int) {
-  const ModePowerFlow flow = powerFlow(s, mode);
+  const ModePowerFlow& flow = powerFlow(s, mode);
   return flow.transmits ? realDatum(flow.estimatedEfficiency) : missing(NO_POWER);
 }
 
@@ -243,25 +246,100 @@ std::string memberKey(const StudyResults& s, Members members, int m) {
 
 // ---- JSON ---------------------------------------------------------------------------
 
+// The document is written as it goes, in the layout of nlohmann's dump(2): nlohmann's
+// own serializer writes every scalar (numbers, string escapes), the braces, keys,
+// commas and indents are written here. No tree of values is built.
+class JsonStream {
+ public:
+  explicit JsonStream(std::string& out)
+      : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {}
+
+  void beginObject() { open('{', true); }
+  void beginArray() { open('[', false); }
+  void end() {
+    const Level level = levels_.back();
+    levels_.pop_back();
+    if (!level.empty) {
+      out_ += '\n';
+      indent();
+    }
+    out_ += level.object ? '}' : ']';
+  }
+  void key(const std::string& name) {
+    newMember();
+    scalar(Json(name));
+    out_ += ": ";
+    afterKey_ = true;
+  }
+  void value(const Json& scalarValue) {
+    beforeValue();
+    scalar(scalarValue);
+  }
+
+ private:
+  struct Level {
+    bool object;
+    bool empty;
+  };
+  void open(char bracket, bool object) {
+    beforeValue();
+    out_ += bracket;
+    levels_.push_back({object, true});
+  }
+  void beforeValue() {
+    if (afterKey_) afterKey_ = false;
+    else if (!levels_.empty()) newMember();
+  }
+  void newMember() {
+    out_ += levels_.back().empty ? "\n" : ",\n";
+    levels_.back().empty = false;
+    indent();
+  }
+  void indent() { out_.append(2 * levels_.size(), ' '); }
+  void scalar(const Json& v) { serializer_.dump(v, true, false, 2, 0); }
+
+  std::string& out_;
+  nlohmann::detail::serializer<Json> serializer_;
+  std::vector<Level> levels_;
+  bool afterKey_ = false;
+};
+
 Json datumJson(const Datum& d) {
   switch (d.kind) {
     case Datum::Kind::Real: return Json(numfmt::shortestRealAsDouble(d.real));
     case Datum::Kind::Whole: return Json(d.whole);
+    case Datum::Kind::Flag: return Json(d.whole != 0);
     case Datum::Kind::Text: return Json(d.text);
     case Datum::Kind::Missing: break;
   }
   return Json();
 }
 
+// Keys in the order first given; a key given again takes the later value in its first
+// place, as an ordered JSON object does (two mechanisms may bear one name).
+template <typename T>
+void putKeyed(std::vector<std::pair<std::string, T>>& into, std::string key, T value) {
+  for (auto& entry : into)
+    if (entry.first == key) {
+      entry.second = std::move(value);
+      return;
+    }
+  into.emplace_back(std::move(key), std::move(value));
+}
+
 // The field under its name and, when data are missing, their reasons under
 // name + "Reason": one reason for the whole field when every member lacks its datum for
 // the same reason, otherwise one per member that lacks it.
-void putField(Json& into, const Field& field, const StudyResults& s, int mode) {
+void putField(JsonStream& into, const Field& field, const StudyResults& s, int mode) {
   const std::string reasonKey = std::string(field.name) + "Reason";
   if (field.members == Members::One) {
     const Datum d = field.value(s, mode, 1);
-    into[field.name] = datumJson(d);
-    if (d.kind == Datum::Kind::Missing) into[reasonKey] = d.text;
+    into.key(field.name);
+    into.value(datumJson(d));
+    if (d.kind == Datum::Kind::Missing) {
+      into.key(reasonKey);
+      into.value(Json(d.text));
+    }
     return;
   }
   const int count = memberCount(s, field.members);
@@ -270,28 +348,52 @@ void putField(Json& into, const Field& field, const StudyResults& s, int mode) {
   bool allMissing = count > 0;
   for (const Datum& d : data)
     allMissing = allMissing && d.kind == Datum::Kind::Missing && d.text == data.front().text;
+  into.key(field.name);
   if (allMissing) {
-    into[field.name] = nullptr;
-    into[reasonKey] = data.front().text;
+    into.value(Json());
+    into.key(reasonKey);
+    into.value(Json(data.front().text));
     return;
   }
-  Json values = field.members == Members::Engaged ? Json::array() : Json::object();
-  Json reasons = Json::object();
-  for (int m = 1; m <= count; ++m) {
-    const Datum& d = data[static_cast<std::size_t>(m - 1)];
-    const std::string key = memberKey(s, field.members, m);
-    if (values.is_array()) values.push_back(datumJson(d));
-    else values[key] = datumJson(d);
-    if (d.kind == Datum::Kind::Missing) reasons[key] = d.text;
+  std::vector<std::pair<std::string, std::string>> reasons;
+  if (field.members == Members::Engaged) {
+    into.beginArray();
+    for (int m = 1; m <= count; ++m) {
+      const Datum& d = data[static_cast<std::size_t>(m - 1)];
+      into.value(datumJson(d));
+      if (d.kind == Datum::Kind::Missing) putKeyed(reasons, memberKey(s, field.members, m), d.text);
+    }
+    into.end();
+  } else {
+    std::vector<std::pair<std::string, const Datum*>> values;
+    for (int m = 1; m <= count; ++m) {
+      const Datum& d = data[static_cast<std::size_t>(m - 1)];
+      const std::string key = memberKey(s, field.members, m);
+      putKeyed(values, key, &d);
+      if (d.kind == Datum::Kind::Missing) putKeyed(reasons, key, d.text);
+    }
+    into.beginObject();
+    for (const auto& [key, d] : values) {
+      into.key(key);
+      into.value(datumJson(*d));
+    }
+    into.end();
   }
-  into[field.name] = values;
-  if (!reasons.empty()) into[reasonKey] = reasons;
+  if (reasons.empty()) return;
+  into.key(reasonKey);
+  into.beginObject();
+  for (const auto& [key, reason] : reasons) {
+    into.key(key);
+    into.value(Json(reason));
+  }
+  into.end();
 }
 
 // ---- CSV ----------------------------------------------------------------------------
 
-std::string csvCell(const std::string& text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
+std::string csvCell(const std::string& text, CsvStyle style) {
+  const char special[] = {style.separator, '"', '\r', '\n', '\0'};
+  const bool quote = text.find_first_of(special) != std::string::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) return text;
   std::string out = "\"";
@@ -299,18 +401,27 @@ std::string csvCell(const std::string& text) {
   return out + "\"";
 }
 
-std::string csvDatum(const Datum& d) {
+std::string csvDatum(const Datum& d, CsvStyle style) {
   switch (d.kind) {
-    case Datum::Kind::Real: return numfmt::shortestReal(d.real);
-    case Datum::Kind::Whole: return std::to_string(d.whole);
-    case Datum::Kind::Text: return csvCell(d.text);
+    case Datum::Kind::Real: {
+      std::string number = numfmt::shortestReal(d.real);
+      if (style.decimalComma)
+        if (const auto point = number.find('.'); point != std::string::npos) number[point] = ',';
+      return number;
+    }
+    case Datum::Kind::Whole:
+    case Datum::Kind::Flag: return std::to_string(d.whole);  // 1 or 0 for a flag: a number in every locale
+    case Datum::Kind::Text: return csvCell(d.text, style);
     case Datum::Kind::Missing: break;
   }
   return {};
 }
 
-void csvRow(std::string& out, const std::vector<std::string>& cells) {
-  for (std::size_t c = 0; c < cells.size(); ++c) out += (c == 0 ? "" : ",") + cells[c];
+void csvRow(std::string& out, const std::vector<std::string>& cells, CsvStyle style) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (c > 0) out += style.separator;
+    out += cells[c];
+  }
   out += '\n';
 }
 
@@ -324,27 +435,36 @@ std::optional<ResultFormat> resultFormatNamed(std::string_view name) {
 }
 
 std::string studyResultsJson(const StudyResults& s) {
-  Json doc = Json::object();
+  std::string out;
+  JsonStream doc(out);
+  doc.beginObject();
   std::string title(s.entry.title.begin(), s.entry.title.end());
-  doc["title"] = trimmed(title);
-  doc["elements"] = Json::array();
-  for (int j = 1; j <= s.topology.elementCount; ++j) doc["elements"].push_back(elementName(s.topology, j));
-  doc["mechanisms"] = Json::array();
-  for (int p = 1; p <= s.topology.mechanismCount; ++p)
-    doc["mechanisms"].push_back(memberKey(s, Members::Mechanisms, p));
+  doc.key("title");
+  doc.value(Json(trimmed(title)));
+  doc.key("elements");
+  doc.beginArray();
+  for (int j = 1; j <= s.topology.elementCount; ++j) doc.value(Json(elementName(s.topology, j)));
+  doc.end();
+  doc.key("mechanisms");
+  doc.beginArray();
+  for (int p = 1; p <= s.topology.mechanismCount; ++p) doc.value(Json(memberKey(s, Members::Mechanisms, p)));
+  doc.end();
   for (const Field& field : kFields)
     if (field.scope == Scope::Study) putField(doc, field, s, 0);
-  doc["modes"] = Json::array();
+  doc.key("modes");
+  doc.beginArray();
   for (int i = 1; i <= s.results.analysedModeCount; ++i) {
-    Json mode = Json::object();
+    doc.beginObject();
     for (const Field& field : kFields)
-      if (field.scope == Scope::Mode) putField(mode, field, s, i);
-    doc["modes"].push_back(mode);
+      if (field.scope == Scope::Mode) putField(doc, field, s, i);
+    doc.end();
   }
-  return doc.dump(2) + "\n";
+  doc.end();
+  doc.end();
+  return out + "\n";
 }
 
-std::string studyResultsCsv(const StudyResults& s) {
+std::string studyResultsCsv(const StudyResults& s, CsvStyle style) {
   std::vector<std::string> header;
   for (const Field& field : kFields) {
     if (field.members == Members::One) {
@@ -352,16 +472,16 @@ std::string studyResultsCsv(const StudyResults& s) {
       continue;
     }
     for (int m = 1; m <= memberCount(s, field.members); ++m)
-      header.push_back(csvCell(std::string(field.name) + "." + memberKey(s, field.members, m)));
+      header.push_back(csvCell(std::string(field.name) + "." + memberKey(s, field.members, m), style));
   }
   std::string out;
-  csvRow(out, header);
+  csvRow(out, header, style);
   for (int i = 1; i <= s.results.analysedModeCount; ++i) {
     std::vector<std::string> cells;
     for (const Field& field : kFields)
       for (int m = 1; m <= memberCount(s, field.members); ++m)
-        cells.push_back(csvDatum(field.value(s, field.scope == Scope::Mode ? i : 0, m)));
-    csvRow(out, cells);
+        cells.push_back(csvDatum(field.value(s, field.scope == Scope::Mode ? i : 0, m), style));
+    csvRow(out, cells, style);
   }
   return out;
 }

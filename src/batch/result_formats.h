@@ -1,6 +1,6 @@
 // The results of a study in forms that programs read: one JSON document, or CSV with a
 // header row and one row per analysed mode. Both are written from the analysis values
-// themselves (AnalysisResults, the records kept with the report, the parking
+// themselves (AnalysisResults with its records, the parking
 // recommendation), never from the text of the report, with every real in the shortest
 // form that reads back to the same single-precision value.
 //
@@ -29,16 +29,24 @@ enum class ResultFormat { Text, Json, Csv };
 // "text", "json" or "csv".
 std::optional<ResultFormat> resultFormatNamed(std::string_view name);
 
-// A study just analysed, with its report built (the report holds the records).
+// A study just analysed, with its report built (the report holds the parking figures).
 struct StudyResults {
   const scheme::SchemeEntry& entry;
   const scheme::SchemeTopology& topology;
-  const AnalysisResults& results;
-  const ResultReportStore& report;
+  const analysis::AnalysisResults& results;
+  const analysis::ResultReportStore& report;
+};
+
+// How CSV cells are parted and reals written, for the spreadsheet that reads them: the
+// comma and the decimal point by default; a spreadsheet whose locale writes 1,5 wants the
+// decimal comma and a semicolon (or a tab) between cells.
+struct CsvStyle {
+  char separator = ',';       // ',', ';' or '\t'
+  bool decimalComma = false;  // 1,5 instead of 1.5; never with the separator ','
 };
 
 // UTF-8, ended by a newline.
 std::string studyResultsJson(const StudyResults& study);
-std::string studyResultsCsv(const StudyResults& study);
+std::string studyResultsCsv(const StudyResults& study, CsvStyle style = {});
 
 }  // namespace batch

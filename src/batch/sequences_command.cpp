@@ -6,6 +6,7 @@
 //
 // Exit status: 0 done; 1 bad arguments or an unreadable scheme; 2 a fault of the scheme
 // or of the element list; 3 no mode, or no mode with a positive ratio.
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,12 +18,18 @@
 #include "analysis/power_flow.h"
 #include "analysis/shift_sequences.h"
 #include "batch/standard_output.h"
+#include "common/numfmt.h"
 
 using namespace scheme;
 
 namespace batch {
 
+using namespace analysis;
+
 namespace {
+
+// Keys in the order written, as --report --format json writes them.
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kCommand = "vesk --sequences";
 
@@ -51,30 +58,50 @@ std::string number(const char* pattern, double v) {
   return b;
 }
 
-nlohmann::json gearJson(const SchemeTopology& topology, const ShiftGear& g) {
-  return {{"elements", engagedLabel(topology, g.engaged)}, {"ratio", g.ratio}};
+// A real as --report --format json writes it: the shortest form that reads back to the
+// same single-precision value.
+Json real(double x) { return numfmt::shortestRealAsDouble(static_cast<float>(x)); }
+
+// The count of chains, a whole number as long as a double holds it exactly.
+Json chainCount(double count) {
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  return count <= kExact ? Json(static_cast<std::uint64_t>(count)) : Json(count);
+}
+
+// A gear under the names --report --format json gives a mode: its engaged elements one
+// by one ("Tb", "C1") and its ratio.
+Json gearJson(const SchemeTopology& topology, const ShiftGear& g) {
+  Json engaged = Json::array();
+  for (int e = 1; e <= topology.engagedPerMode; ++e) engaged.push_back(engagedElementLabel(topology, g.engaged[e]));
+  return {{"engaged", engaged}, {"ratio", real(g.ratio)}};
 }
 
 void printJson(const BatchStudy& study, const SequenceSearch& search) {
   const SchemeTopology& topology = study.topology;
-  nlohmann::json sequences = nlohmann::json::array();
+  Json sequences = Json::array();
   for (const ShiftSequence& s : search.sequences) {
-    nlohmann::json gears = nlohmann::json::array();
+    Json gears = Json::array();
     for (std::size_t j = 0; j < s.gears.size(); ++j) {
-      nlohmann::json g = gearJson(topology, s.gears[j]);
-      g["step"] = j == 0 ? nlohmann::json(nullptr)
-                         : nlohmann::json(static_cast<double>(s.gears[j - 1].ratio) / s.gears[j].ratio);
+      Json g = gearJson(topology, s.gears[j]);
+      // The step to the next gear, worked out as the report's main table works it out.
+      if (j + 1 < s.gears.size()) {
+        g["ratioStep"] = real(s.gears[j].ratio / s.gears[j + 1].ratio);
+      } else {
+        g["ratioStep"] = nullptr;
+        g["ratioStepReason"] = "last-mode";
+      }
       gears.push_back(g);
     }
-    nlohmann::json reverses = nlohmann::json::array();
+    Json reverses = Json::array();
     for (const ShiftGear& r : s.reverses) reverses.push_back(gearJson(topology, r));
-    sequences.push_back({{"gears", gears}, {"spread", s.spread}, {"evenness", s.evenness}, {"reverse", reverses}});
+    sequences.push_back(
+        {{"gears", gears}, {"spread", real(s.spread)}, {"evenness", real(s.evenness)}, {"reverse", reverses}});
   }
-  const nlohmann::json doc = {{"title", trimmedUtf8(std::string(study.entry.title.begin(), study.entry.title.end()))},
+  const Json doc = {{"title", trimmedUtf8(std::string(study.entry.title.begin(), study.entry.title.end()))},
                               {"modes", search.modeCount},
                               {"forwardModes", search.forwardCount},
                               {"longest", search.longest},
-                              {"chains", search.chainCount},
+                              {"chains", chainCount(search.chainCount)},
                               {"sequences", sequences}};
   std::printf("%s\n", doc.dump(2).c_str());
 }

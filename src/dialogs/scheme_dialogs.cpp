@@ -9,6 +9,7 @@
 
 #include "common/cp866.h"
 #include "dialogs/name_entry.h"
+#include "formats/scheme_json.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 
@@ -70,6 +71,12 @@ void refuseName(Platform& p, std::string_view name12) {
 // ---- file list --------------------------------------------------------------------------
 
 constexpr int LIST_COLUMN = 35, LIST_FIRST_ROW = 4;
+// The column that marks a JSON scheme, one blank after the names, and the box and the
+// screen area saved under it, wide enough for it and the box's shadow.
+constexpr int MARK_COLUMN = LIST_COLUMN + platform::NAME_LENGTH + 1;
+constexpr int LIST_AREA_COLUMN = 33, LIST_AREA_WIDTH = 19;
+constexpr int LIST_BOX_LEFT = 270, LIST_BOX_RIGHT = 402;
+constexpr std::string_view kJsonMark = "J";
 constexpr int LIST_COLOUR = 0x7C, HINT_COLOUR = 0x78;
 constexpr int BUTTON_WIDTH = 3, BUTTON_HEIGHT = 24;
 
@@ -87,12 +94,15 @@ void showNoFiles(Platform& p) {
 
 void drawList(Platform& p, const std::vector<std::string>& names) {
   const int count = static_cast<int>(names.size());
-  screen::drawStandardWindow(p, 7, 86 + 13 * std::max(1, count - 1), 270, 382, 24, 7);
+  screen::drawStandardWindow(p, 7, 86 + 13 * std::max(1, count - 1), LIST_BOX_LEFT, LIST_BOX_RIGHT, 24, 7);
   text8(p, LIST_COLUMN, 3, "\x03" "F8- УДАЛИТЬ"_cp, HINT_COLOUR);
   text8(p, LIST_COLUMN, 5, "\x03" "F10 - ВЫЙТИ"_cp, HINT_COLOUR);
   text13(p, LIST_COLUMN, LIST_FIRST_ROW, "  - ВЫХОД - "_cp, LIST_COLOUR);
-  for (int k = 1; k <= count; ++k)
-    text13(p, LIST_COLUMN, LIST_FIRST_ROW + k, names[static_cast<std::size_t>(k - 1)], LIST_COLOUR);
+  for (int k = 1; k <= count; ++k) {
+    const std::string& name = names[static_cast<std::size_t>(k - 1)];
+    text13(p, LIST_COLUMN, LIST_FIRST_ROW + k, name, LIST_COLOUR);
+    if (isJsonSchemeFile(name)) text13(p, MARK_COLUMN, LIST_FIRST_ROW + k, kJsonMark, HINT_COLOUR);
+  }
 }
 
 // " ФАЙЛ ", the name, " удалить ? " and the two buttons; true for "Да".
@@ -146,7 +156,19 @@ bool saveSchemeDialog(Platform& p, std::string& name12, const SaveScheme& save) 
 }
 
 std::vector<std::string> listSchemeFileNames(const std::string& dataDirectory) {
-  return platform::listFilesOfSize(dataDirectory, SCHEME_FILE_SIZE, MAX_LISTED_NAMES);
+  return platform::listFilesWhere(
+      dataDirectory,
+      [](const std::string& diskName, std::uint64_t size) {
+        return formats::isJsonSchemeName(diskName) ? size <= formats::MAX_SCHEME_JSON_BYTES
+                                                   : size == SCHEME_FILE_SIZE;
+      },
+      MAX_LISTED_NAMES);
+}
+
+bool isJsonSchemeFile(std::string_view name12) {
+  std::size_t end = name12.size();
+  while (end > 0 && name12[end - 1] == ' ') --end;
+  return formats::isJsonSchemeName(name12.substr(0, end));
 }
 
 SchemeFileChoice chooseSchemeFile(Platform& p, const std::string& dataDirectory,
@@ -154,7 +176,7 @@ SchemeFileChoice chooseSchemeFile(Platform& p, const std::string& dataDirectory,
   for (;;) {
     const std::vector<std::string> names = listSchemeFileNames(dataDirectory);
     screen::mouseHide(p);
-    SavedArea under(p, 33, 5, 17, 475);
+    SavedArea under(p, LIST_AREA_COLUMN, 5, LIST_AREA_WIDTH, 475);
     if (names.empty()) {
       showNoFiles(p);
       under.restore();

@@ -1,6 +1,7 @@
 // The two dialogs of the scheme screen around the user's scheme files in DATA: the save
 // dialog, which asks for the name to save under, and the file list, which offers the
-// complete scheme files (560 bytes) to load or, after F8 and a question, to delete.
+// scheme files (the 560-byte binary ones and the JSON ones, marked) to load or, after F8
+// and a question, to delete.
 //
 // They hand names and choices back and never read or write a scheme record: the save
 // dialog calls the caller's save function with the typed name, and the file list
@@ -42,11 +43,16 @@ enum class SchemeFileChoice {
   NoFiles,  // no complete scheme file (any more): name12 unchanged, or the last deleted
 };
 
-// The file list of `dataDirectory` (ending in '/'): at most 31 names, sorted.
+// The file list of `dataDirectory` (ending in '/'): at most 31 names, the newest first,
+// each JSON scheme marked "J" in the column after its name.
 SchemeFileChoice chooseSchemeFile(platform::Platform& p, const std::string& dataDirectory,
                                   const DialogButtons& buttons, std::string& name12);
 
-// The names the list offers.
+// The names the list offers: files of 560 bytes, and files whose names end in ".json"
+// that are no larger than a JSON scheme may be.
 std::vector<std::string> listSchemeFileNames(const std::string& dataDirectory);
+
+// Whether a listed 12-character name is a JSON scheme's (it ends in ".json", any case).
+bool isJsonSchemeFile(std::string_view name12);
 
 }  // namespace dialogs

@@ -3,10 +3,15 @@
 // 8 x 13 font, and after the user's key or click the rectangle comes back.
 #include "entry/check_window.h"
 
+#include <algorithm>
+
+#include "common/cp866.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 
 using namespace scheme;
+
+using namespace cp866::literals;
 
 namespace entry {
 
@@ -42,7 +47,59 @@ void showWindow(platform::Platform& p, const WindowPlace& place, const std::stri
   screen::mouseShow(p);
 }
 
+// The unreadable-file window: its text from row 20 down, as many rows as it needs.
+constexpr int FILE_FAULT_FIRST_ROW = 20, FILE_FAULT_COLUMN = 33;
+
 }  // namespace
+
+std::vector<std::string> wrapMessage(std::string_view text, int width, int maxLines) {
+  std::vector<std::string> lines;
+  if (width <= 0 || maxLines <= 0) return lines;
+  const auto w = static_cast<std::size_t>(width);
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  while (at < text.size()) {
+    if (static_cast<int>(lines.size()) == maxLines) {
+      std::string& last = lines.back();
+      last = last.substr(0, std::min(last.size(), w - std::min<std::size_t>(w, 3))) + "...";
+      break;
+    }
+    std::size_t end = std::min(text.size(), at + w);
+    if (end < text.size()) {
+      // Back to the last blank that fits; a word longer than a line is cut.
+      const std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string_view::npos && blank > at) end = blank;
+    }
+    std::string line(text.substr(at, end - at));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return lines;
+}
+
+void showUnreadableScheme(platform::Platform& p, std::string_view utf8Message) {
+  constexpr std::string_view heading = "Схема не считана:"_cp;
+  std::vector<std::string> lines{std::string(heading)};
+  // A control code would be taken by the text drawing for a font or colour code.
+  std::string text = cp866::fromUtf8Lossy(utf8Message);
+  std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+  for (std::string& l : wrapMessage(text, FILE_FAULT_WIDTH, FILE_FAULT_LINES - 1))
+    lines.push_back(std::move(l));
+  const int count = static_cast<int>(lines.size());
+  screen::mouseHide(p);
+  std::uint16_t handle = 0;
+  screen::saveRectToXms(p, SAVE_COLUMN, 200, SAVE_WIDTH, SAVE_HEIGHT, handle);
+  screen::drawStandardWindow(p, 241, 13 * (FILE_FAULT_FIRST_ROW + count) + 21, 246, 556, 23, 15);
+  for (int i = 0; i < count; ++i) {
+    const std::string& l = lines[static_cast<std::size_t>(i)];
+    screen::drawText13(p, FILE_FAULT_COLUMN, FILE_FAULT_FIRST_ROW + i, l, static_cast<int>(l.size()), MESSAGE_COLOUR);
+  }
+  screen::waitForKeyOrClick(p);
+  screen::restoreRectFromXms(p, SAVE_COLUMN, 200, SAVE_WIDTH, SAVE_HEIGHT, handle);
+  screen::mouseShow(p);
+}
 
 void showSchemeFault(platform::Platform& p, const SchemeCheckResult& result) {
   const bool wide = result.faultCode == FAULT_CLUTCH_IS_LINK;

@@ -1,11 +1,15 @@
 // The scheme screen and its menu of six picture buttons: the grid editor, the check and
 // the hand-over to the study, the way out, the help pages, reading a scheme file and
-// saving one. Reading starts the screen again from the records, as opening it does.
+// saving one. Reading starts the screen again from the records, as opening it does; a
+// JSON scheme of DATA reads as its binary form would, and saving writes the binary form.
 #include "entry/scheme_screen.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "common/cp866.h"
+#include "formats/scheme_json.h"
 #include "platform/file_names.h"
 #include "entry/check_window.h"
 #include "scheme/grid_values.h"
@@ -80,16 +84,48 @@ bool checkOnScreen(Platform& p, SchemeScreenContext& c) {
   return true;
 }
 
+// "SIMPSON.JSON" as "SIMPSON", blank-padded to 12 characters.
+std::string withoutJsonEnding(std::string_view name12) {
+  std::size_t end = name12.size();
+  while (end > 0 && name12[end - 1] == ' ') --end;
+  constexpr std::size_t ending = 5;  // ".json"
+  return platform::paddedName(name12.substr(0, end >= ending ? end - ending : 0));
+}
+
 void saveScheme(Platform& p, SchemeScreenContext& c) {
   if (!checkOnScreen(p, c)) return;
   // The file's element numbers and efficiencies then describe the scheme it holds.
   handOverToStudy(c.entry, c.topology);
   const std::string data = dataDirectory(c.workingDirectory);
+  // The screen saves the binary form, which a JSON name would not read back as: after a
+  // JSON scheme was read, its name without the ending is offered instead.
+  if (dialogs::isJsonSchemeFile(c.schemeFileName)) c.schemeFileName = withoutJsonEnding(c.schemeFileName);
   dialogs::saveSchemeDialog(p, c.schemeFileName, [&](std::string_view name12) {
     // A link in DATA could lead the save out of it; a directory cannot be written.
-    return platform::canWriteNamedFile(data, name12) &&
+    return !dialogs::isJsonSchemeFile(name12) && platform::canWriteNamedFile(data, name12) &&
            saveSchemeFile(c.workingDirectory, name12, c.entry, c.topology);
   });
+}
+
+// A JSON scheme of DATA taken as a binary user file is: its mechanism names are not
+// taken. One that does not read leaves the scheme as it was and says why, naming the
+// file by its name in DATA.
+void loadJsonScheme(Platform& p, SchemeScreenContext& c, std::string_view name12) {
+  const std::string data = dataDirectory(c.workingDirectory);
+  const auto name = plainFileName(name12);
+  if (!name) return;
+  std::string error;
+  std::optional<std::string> bytes;
+  if (platform::isPlainFileOf(data, *name)) bytes = formats::readSchemeFileAnyForm(data + *name, error);
+  else error = *name + ": not a plain file of DATA";
+  if (!bytes) {
+    if (const std::size_t at = error.find(data + *name); at != std::string::npos)
+      error.replace(at, data.size() + name->size(), *name);
+    showUnreadableScheme(p, error);
+    return;
+  }
+  decodeSchemeFile(*bytes, SchemeFileForm::User, c.entry, c.topology);
+  restoreParameters(c.entry, c.topology);
 }
 
 void readScheme(Platform& p, SchemeScreenContext& c) {
@@ -97,7 +133,9 @@ void readScheme(Platform& p, SchemeScreenContext& c) {
   std::string name = c.schemeFileName;
   const auto choice = dialogs::chooseSchemeFile(p, dataDirectory(c.workingDirectory), c.buttons, name);
   c.schemeFileName = name;
-  if (choice == dialogs::SchemeFileChoice::Load) loadSchemeFile(c.workingDirectory, name, c.entry, c.topology);
+  if (choice != dialogs::SchemeFileChoice::Load) return;
+  if (dialogs::isJsonSchemeFile(name)) loadJsonScheme(p, c, name);
+  else loadSchemeFile(c.workingDirectory, name, c.entry, c.topology);
 }
 
 // True when the study ends the scheme screen too.

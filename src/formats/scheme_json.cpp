@@ -6,6 +6,7 @@
 // are decoded and every slot is written from its stored member names and values.
 #include "formats/scheme_json.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/numfmt.h"
+#include "common/printable.h"
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
 #include "scheme/scheme_model.h"
@@ -27,6 +29,7 @@ using namespace scheme;
 namespace {
 
 using Json = nlohmann::ordered_json;
+using common::printableText;
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
@@ -135,6 +138,12 @@ bool cp866Of(const Json& v, const std::string& where, Reading& r, std::string& o
   const std::string& utf8 = v.get_ref<const std::string&>();
   const auto converted = cp866::fromUtf8(utf8);
   if (!converted) return r.fail(where, "the character '" + firstForeign(utf8) + "' has no code-page-866 form");
+  // The screens draw control codes as font and colour changes, and a terminal acts on
+  // them: a scheme file never holds one in its texts.
+  const auto control = std::find_if(converted->begin(), converted->end(), common::isControlCode);
+  if (control != converted->end())
+    return r.fail(where, "character " + std::to_string(control - converted->begin() + 1) + " is the control code " +
+                             common::hexEscaped(std::string_view(&*control, 1)) + ", which a scheme file does not hold");
   out = *converted;
   return true;
 }
@@ -194,15 +203,22 @@ struct SlotValues {
   long z1 = 0, z2 = 0;
 };
 
+// How tooth numbers give k, said wherever a tooth number is wrong: a simple planetary
+// gear has a negative k, which the teeth give through the ring's negative count.
+constexpr const char* kTeethRule = "k = z2 / z1; a simple planetary gear has z2 negative, the ring's teeth";
+
 bool readSlotValues(const Json& j, const std::string& where, SlotKind kind, bool byTeeth,
                     Reading& r, SlotValues& v) {
   const bool teethNeeded = kind == SlotKind::Planetary && byTeeth;
   for (const char* key : {"z1", "z2"}) {
     long& z = key[1] == '1' ? v.z1 : v.z2;
     if (j.contains(key)) {
-      if (!wholeOf(j[key], where + ": " + key, -32768, 32767, r, z)) return false;
+      if (!wholeOf(j[key], where + ": " + key, -32768, 32767, r, z)) {
+        if (teethNeeded) r.error += std::string(" (") + kTeethRule + ")";
+        return false;
+      }
     } else if (teethNeeded) {
-      return r.fail(where, std::string("\"") + key + "\" is missing (the scheme is entered by teeth)");
+      return r.fail(where, std::string("\"") + key + "\" is missing (the scheme is entered by teeth: " + kTeethRule + ")");
     }
   }
   v.k = usualK(kind, byTeeth, static_cast<std::int16_t>(v.z1), static_cast<std::int16_t>(v.z2));
@@ -285,30 +301,121 @@ bool readHeader(const Json& doc, Reading& r, SchemeEntry& entry, bool& namesGive
     std::string names;
     if (!textOf(doc["mechanismNames"], "mechanismNames", MAX_SLOTS, true, r, names)) return false;
     for (int s = 1; s <= MAX_SLOTS; ++s) entry.mechanismNames[s] = names[static_cast<std::size_t>(s - 1)];
+    if (const RepeatedName twice = repeatedMechanismName(entry); twice.first != 0)
+      return r.fail("mechanismNames", "the name \"" + letterText(entry.mechanismNames[twice.first]) +
+                                          "\" is given twice (characters " + std::to_string(twice.first) + " and " +
+                                          std::to_string(twice.second) + "): each mechanism needs its own");
   }
   if (!doc.contains("slots")) return r.fail("the document", "\"slots\" is missing");
   if (!doc["slots"].is_array()) return r.fail("slots", "must be an array, not " + typeOf(doc["slots"]));
   return true;
 }
 
-// Refuses an object that gives one key twice (the parser would keep the last silently).
-class DuplicateKeys {
+// "[json.exception.parse_error.101] parse error at line 3, column 7: ..." without the
+// library's label.
+std::string libraryMessage(std::string what) {
+  if (const auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos)
+    what.erase(0, close + 2);
+  return what;
+}
+
+// The parser's events built into the document, with what a located message needs: the
+// place of the value being read ("slots[2]: k") and any key given twice in one object
+// (the parser would keep the last silently). Every error the parser meets, a number
+// beyond any real as much as a syntax error, ends the parse here instead of throwing.
+class SchemeSax : public nlohmann::detail::json_sax_dom_parser<Json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
  public:
-  bool operator()(int /*depth*/, nlohmann::detail::parse_event_t event, Json& parsed) {
-    using Event = nlohmann::detail::parse_event_t;
-    if (event == Event::object_start) open_->emplace_back();
-    if (event == Event::object_end && !open_->empty()) open_->pop_back();
-    if (event == Event::key && !open_->empty() && !open_->back().insert(parsed.get<std::string>()).second &&
-        repeated_->empty())
-      *repeated_ = parsed.get<std::string>();
-    return true;
+  explicit SchemeSax(Json& doc) : Base(doc, false) {}
+
+  bool null() { return value(Base::null()); }
+  bool boolean(bool b) { return value(Base::boolean(b)); }
+  bool number_integer(Json::number_integer_t n) { return value(Base::number_integer(n)); }
+  bool number_unsigned(Json::number_unsigned_t n) { return value(Base::number_unsigned(n)); }
+  bool number_float(Json::number_float_t x, const Json::string_t& text) { return value(Base::number_float(x, text)); }
+  bool string(Json::string_t& s) { return value(Base::string(s)); }
+  bool binary(Json::binary_t& b) { return value(Base::binary(b)); }
+  bool start_object(std::size_t n) { return open(false) && Base::start_object(n); }
+  bool start_array(std::size_t n) { return open(true) && Base::start_array(n); }
+  bool end_object() { return close() && Base::end_object(); }
+  bool end_array() { return close() && Base::end_array(); }
+  bool key(Json::string_t& k) {
+    Frame& f = frames_.back();
+    f.key = k;
+    if (!f.keys.insert(k).second && repeated_.empty()) {
+      repeated_ = k;
+      repeatedAt_ = placeOfObject();
+    }
+    return Base::key(k);
   }
-  const std::string& repeated() const { return *repeated_; }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+    std::string what = libraryMessage(ex.what());
+    failurePlace_ = place();
+    if (ex.id == 406) what = token + " is beyond the range of any real";  // the number overflow
+    failure_ = what;
+    failureEnd_ = position;
+    failureToken_ = token.size();
+    Base::parse_error(position, token, ex);
+    return false;
+  }
+
+  bool failed() const { return !failure_.empty(); }
+  // The failure as "parse error at line 3, column 7: ..." (the parser's own wording for a
+  // syntax error) or "title: 1e400 is beyond ... (line 1, column 21)".
+  std::string failure(std::string_view text) const {
+    if (failure_.rfind("parse error", 0) == 0) return failure_;
+    const std::size_t start = std::min(text.size(), failureEnd_ - std::min(failureEnd_, failureToken_));
+    const std::size_t lineStart = text.rfind('\n', start == 0 ? 0 : start - 1);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(start), '\n'));
+    const std::size_t column = start - (lineStart == std::string_view::npos || start == 0 ? 0 : lineStart + 1) + 1;
+    return (failurePlace_.empty() ? "the document" : failurePlace_) + ": " + failure_ + " (line " +
+           std::to_string(line) + ", column " + std::to_string(column) + ")";
+  }
+  const std::string& repeatedKey() const { return repeated_; }
+  const std::string& repeatedKeyPlace() const { return repeatedAt_; }
 
  private:
-  // Shared, as the parser takes its callback by value.
-  std::shared_ptr<std::vector<std::set<std::string>>> open_ = std::make_shared<std::vector<std::set<std::string>>>();
-  std::shared_ptr<std::string> repeated_ = std::make_shared<std::string>();
+  struct Frame {
+    bool array = false;
+    std::size_t done = 0;  // elements of an array read whole
+    std::string key;       // the key of an object's value being read
+    std::set<std::string> keys;
+  };
+
+  bool value(bool ok) {
+    if (!frames_.empty()) ++frames_.back().done;
+    return ok;
+  }
+  bool open(bool array) {
+    frames_.push_back(Frame{array, 0, {}, {}});
+    return true;
+  }
+  bool close() {
+    frames_.pop_back();
+    return value(true);
+  }
+  // "slots[2]: k" for the value being read; "" for the document itself.
+  std::string placeOf(std::size_t depth) const {
+    std::string out;
+    for (std::size_t i = 0; i < depth; ++i) {
+      const Frame& f = frames_[i];
+      if (f.array) out += "[" + std::to_string(f.done) + "]";
+      else out += (out.empty() ? "" : ": ") + f.key;
+    }
+    return out;
+  }
+  std::string place() const { return placeOf(frames_.size()); }
+  std::string placeOfObject() const {
+    const std::string at = placeOf(frames_.size() - 1);
+    return at.empty() ? "the document" : at;
+  }
+
+  std::vector<Frame> frames_;
+  std::string repeated_, repeatedAt_;
+  std::string failure_, failurePlace_;
+  std::size_t failureEnd_ = 0, failureToken_ = 0;
 };
 
 }  // namespace
@@ -342,42 +449,43 @@ std::string schemeJsonFromFile(std::string_view bytes) {
 }
 
 std::optional<std::string> schemeFileFromJson(std::string_view text, std::string& error) {
-  Json doc;
-  DuplicateKeys duplicates;
+  // The parse reports its errors through SchemeSax and the reading checks every type it
+  // takes; whatever else the library might throw is a message too, never an abort.
   try {
-    doc = Json::parse(text.begin(), text.end(), duplicates);
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
-    std::string what = e.what();
-    if (const auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos)
-      what.erase(0, close + 2);
-    error = what;
-    return std::nullopt;
+    Json doc;
+    SchemeSax sax(doc);
+    Reading r;
+    if (!Json::sax_parse(text.begin(), text.end(), &sax) || sax.failed()) {
+      error = printableText(sax.failed() ? sax.failure(text) : "the document: cannot be read");
+      return std::nullopt;
+    }
+    if (!sax.repeatedKey().empty()) {
+      r.fail(sax.repeatedKeyPlace(), "the key \"" + sax.repeatedKey() + "\" is given twice in one object");
+      error = printableText(r.error);
+      return std::nullopt;
+    }
+    SchemeEntry entry = initialSchemeEntry();
+    bool namesGiven = false;
+    bool ok = readHeader(doc, r, entry, namesGiven);
+    std::set<long> seen;
+    if (ok) {
+      const Json& slots = doc["slots"];
+      for (std::size_t i = 0; ok && i < slots.size(); ++i)
+        ok = readSlot(slots[i], "slots[" + std::to_string(i) + "]", entry.entryByTeeth == 1, seen, r, entry);
+    }
+    if (!ok) {
+      error = printableText(r.error);
+      return std::nullopt;
+    }
+    SchemeEntry derived = entry;
+    SchemeTopology topology = initialSchemeTopology();
+    buildTopology(derived, topology);
+    handOverToStudy(derived, topology);
+    return encodeSchemeFile(entry, topology, namesGiven ? SchemeFileForm::Current : SchemeFileForm::User);
+  } catch (const nlohmann::json::exception& e) {
+    error = printableText("the document: " + libraryMessage(e.what()));
   }
-  Reading r;
-  if (!duplicates.repeated().empty()) {
-    r.fail("the document", "the key \"" + duplicates.repeated() + "\" is given twice in one object");
-    error = r.error;
-    return std::nullopt;
-  }
-  SchemeEntry entry = initialSchemeEntry();
-  bool namesGiven = false;
-  bool ok = readHeader(doc, r, entry, namesGiven);
-  std::set<long> seen;
-  if (ok) {
-    const Json& slots = doc["slots"];
-    for (std::size_t i = 0; ok && i < slots.size(); ++i)
-      ok = readSlot(slots[i], "slots[" + std::to_string(i) + "]", entry.entryByTeeth == 1, seen, r, entry);
-  }
-  if (!ok) {
-    error = r.error;
-    return std::nullopt;
-  }
-  SchemeEntry derived = entry;
-  SchemeTopology topology = initialSchemeTopology();
-  buildTopology(derived, topology);
-  handOverToStudy(derived, topology);
-  return encodeSchemeFile(entry, topology, namesGiven ? SchemeFileForm::Current : SchemeFileForm::User);
+  return std::nullopt;
 }
 
 std::optional<std::string> readSchemeFileAnyForm(const std::string& path, std::string& error) {

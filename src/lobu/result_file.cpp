@@ -2,6 +2,8 @@
 // runs that were killed while they saved.
 #include "lobu/result_file.h"
 
+#include "common/temporaries.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -40,47 +42,14 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The process number of one of our temporaries, or 0 when the name is none.
-long processOfTemporary(std::string_view name) {
-  if (name.size() < kSuffix.size() + 3 || name.front() != '.' ||
-      name.substr(name.size() - kSuffix.size()) != kSuffix)
-    return 0;
-  name.remove_suffix(kSuffix.size());
-  const auto dot = name.rfind('.');
-  if (dot == 0 || dot == std::string_view::npos || dot + 1 == name.size()) return 0;
-  long pid = 0;
-  for (char c : name.substr(dot + 1)) {
-    if (c < '0' || c > '9' || pid > 99999999) return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
-}
-
 }  // namespace
 
 std::string temporaryNameFor(std::string_view name, long pid) {
-  std::string temporary(1, '.');
-  // Room for the number and the suffix within the 255 bytes a file name may have.
-  temporary.append(name.substr(0, 200)).append(1, '.').append(std::to_string(pid)).append(kSuffix);
-  return temporary;
+  return common::temporaryNameFor(name, pid, kSuffix);
 }
 
 int removeStaleTemporaries(const std::string& directory) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return 0;
-  const std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
-  int removed = 0;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    const long pid = processOfTemporary(name);
-    if (pid <= 0) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still saving
-    const std::string path = base + std::string(name);
-    struct stat l {};
-    if (::lstat(path.c_str(), &l) == 0 && S_ISREG(l.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
-  }
-  ::closedir(dir);
-  return removed;
+  return common::removeStaleTemporaries(directory, kSuffix);
 }
 
 SaveOutcome saveResultFile(const std::string& path, std::string_view bytes) {

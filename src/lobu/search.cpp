@@ -13,6 +13,7 @@
 
 #include "common/cp866.h"
 #include "common/numfmt.h"
+#include "lobu/shift_bounds.h"
 
 namespace lobu {
 
@@ -150,6 +151,10 @@ struct ShiftRun {
   float nextX1 = 0.0f;
   bool ended = false;
   Next end = Next::Z4;
+  // No shift from 0 up to here passes the sun-planet checks (negative: none shown yet);
+  // the bounds failed to show it up to `unshownFrom`.
+  double passFreeUpTo = -1.0;
+  double unshownFrom = std::numeric_limits<double>::infinity();
 };
 
 // The shift runs of the pairs tried so far, for as long as they fit the budget; past it
@@ -188,6 +193,15 @@ struct SearchState {
   struct FirstCount {
     int sum = 0, count = 0;  // the smallest planet count from 3 on that divides sum
   } firstCount{};
+  std::vector<double> ringAngleCosines;  // ringAngleCos by z2 - z4, NaN until worked out
+  double ringAngleCos(const PairGeometry& g, int u) {
+    if (u < 0) return lobu::ringAngleCos(g, u);
+    if (static_cast<std::size_t>(u) >= ringAngleCosines.size())
+      ringAngleCosines.resize(static_cast<std::size_t>(u) + 1, std::numeric_limits<double>::quiet_NaN());
+    double& c = ringAngleCosines[static_cast<std::size_t>(u)];
+    if (std::isnan(c)) c = lobu::ringAngleCos(g, u);
+    return c;
+  }
 };
 
 // The working pressure angle of one shift with its tangent: by the solver when there is
@@ -200,58 +214,82 @@ std::optional<PressureAngleSolver::Angle> pressureAngle(PressureAngleSolver* sol
   return PressureAngleSolver::Angle{*a, std::tan(*a)};
 }
 
+enum class Shift { Next, End, Pass };
+
+// The sun-planet checks of one shift x1 whose root circles are large enough. Each tip
+// thickness, and then the contact ratio, is worked out only when the checks before it
+// passed, since every one of these failures retries alike.
+Shift checkShift(const DesignData& d, const Prepared& p, float fz1, float fz4, float x1, PressureAngleSolver* solver,
+                 ShiftPass& pass) {
+  const float x4 = d.AKX * x1;
+  const std::optional<PressureAngleSolver::Angle> alw = pressureAngle(solver, p, fz1, fz4, x1, x4);
+  if (!alw) return Shift::Next;
+  const float cosAlw = std::cos(alw->angle);
+  if (!(cosAlw > 0.0f)) return Shift::Next;
+  const float a = d.M * (fz1 + fz4) / 2.0f;
+  const float aw = a * p.cosA / cosAlw;
+  const float dy = x1 + x4 - (aw - a) / d.M;
+  const float ra1 = d.M * fz1 / 2.0f + (d.HA + x1 - dy) * d.M;
+  const float ra4 = d.M * fz4 / 2.0f + (d.HA + x4 - dy) * d.M;
+  const float c1 = d.M * fz1 * p.cosA / (2.0f * ra1);
+  const float c4 = d.M * fz4 * p.cosA / (2.0f * ra4);
+  if (!(c1 > 0.0f && c1 <= COS_LIMIT) || !(c4 > 0.0f && c4 <= COS_LIMIT)) return Shift::End;
+  const float aa1 = std::acos(c1);
+  const float tanAa1 = std::tan(aa1);
+  const float sa1 = 2.0f * ra1 * ((PI / 2.0f + 2.0f * x1 * p.tanA) / fz1 + p.invA - (tanAa1 - aa1));
+  if (!(sa1 >= p.smin)) return Shift::Next;
+  const float aa4 = std::acos(c4);
+  const float tanAa4 = std::tan(aa4);
+  const float sa4 = 2.0f * ra4 * ((PI / 2.0f + 2.0f * x4 * p.tanA) / fz4 + p.invA - (tanAa4 - aa4));
+  if (!(sa4 >= p.smin)) return Shift::Next;
+  const float e14 = (fz1 * tanAa1 - (fz1 + fz4) * alw->tanAngle + fz4 * tanAa4) / (2.0f * PI);
+  if (!(e14 >= d.EMIN)) return Shift::Next;
+  const float rf1 = d.M * fz1 / 2.0f - (d.HA + d.CF - x1) * d.M;
+  const float rf4 = d.M * fz4 / 2.0f - (d.HA + d.CF - x4) * d.M;
+  pass = ShiftPass{x1, x4, rf1, rf4, alw->angle, aw, ra1, ra4, aa4, e14};
+  return Shift::Pass;
+}
+
+// Whether the loop ends at shift x1 before its pressure angle is solved: a shift too
+// large for the step to change it could never reach zero (Z1), root circles too small (Z4).
+std::optional<Next> shiftLoopEnd(const DesignData& d, const Prepared& p, float fz1, float fz4, float x1) {
+  if (x1 - SHIFT_STEP == x1 || x1 < 0.0f) return Next::Z1;
+  const float x4 = d.AKX * x1;
+  const float rf1 = d.M * fz1 / 2.0f - (d.HA + d.CF - x1) * d.M;
+  const float rf4 = d.M * fz4 / 2.0f - (d.HA + d.CF - x4) * d.M;
+  if (rf1 < p.r1min || rf4 < p.r4min) return Next::Z4;
+  return std::nullopt;
+}
+
+PairGeometry pairGeometry(const DesignData& d, const Prepared& p, float fz1, float fz4) {
+  const float a = d.M * (fz1 + fz4) / 2.0f;
+  return PairGeometry{d.M,   d.HA,   d.AKX,  fz1,    fz4,     a,          p.alpha, p.tanA,
+                      p.invA, p.cosA, p.smin, d.EMIN, COS_LIMIT, PI};
+}
+
 // Step D from run.nextX1 on, until a shift passes (true) or the loop ends (false, with
-// run.end telling where the search goes next). Each tip thickness, and then the contact
-// ratio, is worked out only when the checks before it passed, since every one of these
-// failures retries alike.
+// run.end telling where the search goes next).
 bool extendShiftRun(const DesignData& d, const Prepared& p, float fz1, float fz4, ShiftRun& run,
                     PressureAngleSolver* solver) {
   for (float x1 = run.nextX1;; x1 = x1 - SHIFT_STEP) {
-    // A shift too large for the step to change it could never reach zero.
-    if (x1 - SHIFT_STEP == x1 || x1 < 0.0f) {
+    if (const std::optional<Next> end = shiftLoopEnd(d, p, fz1, fz4, x1)) {
       run.ended = true;
-      run.end = Next::Z1;
+      run.end = *end;
       return false;
     }
-    const float x4 = d.AKX * x1;
-    const float rf1 = d.M * fz1 / 2.0f - (d.HA + d.CF - x1) * d.M;
-    const float rf4 = d.M * fz4 / 2.0f - (d.HA + d.CF - x4) * d.M;
-    if (rf1 < p.r1min || rf4 < p.r4min) {
-      run.ended = true;
-      run.end = Next::Z4;
-      return false;
+    ShiftPass pass{};
+    switch (checkShift(d, p, fz1, fz4, x1, solver, pass)) {
+      case Shift::Next:
+        continue;
+      case Shift::End:
+        run.ended = true;
+        run.end = Next::Z4;
+        return false;
+      case Shift::Pass:
+        run.passes.push_back(pass);
+        run.nextX1 = x1 - SHIFT_STEP;
+        return true;
     }
-
-    const std::optional<PressureAngleSolver::Angle> alw = pressureAngle(solver, p, fz1, fz4, x1, x4);
-    if (!alw) continue;
-    const float cosAlw = std::cos(alw->angle);
-    if (!(cosAlw > 0.0f)) continue;
-    const float a = d.M * (fz1 + fz4) / 2.0f;
-    const float aw = a * p.cosA / cosAlw;
-    const float dy = x1 + x4 - (aw - a) / d.M;
-    const float ra1 = d.M * fz1 / 2.0f + (d.HA + x1 - dy) * d.M;
-    const float ra4 = d.M * fz4 / 2.0f + (d.HA + x4 - dy) * d.M;
-    const float c1 = d.M * fz1 * p.cosA / (2.0f * ra1);
-    const float c4 = d.M * fz4 * p.cosA / (2.0f * ra4);
-    if (!(c1 > 0.0f && c1 <= COS_LIMIT) || !(c4 > 0.0f && c4 <= COS_LIMIT)) {
-      run.ended = true;
-      run.end = Next::Z4;
-      return false;
-    }
-    const float aa1 = std::acos(c1);
-    const float tanAa1 = std::tan(aa1);
-    const float sa1 = 2.0f * ra1 * ((PI / 2.0f + 2.0f * x1 * p.tanA) / fz1 + p.invA - (tanAa1 - aa1));
-    if (!(sa1 >= p.smin)) continue;
-    const float aa4 = std::acos(c4);
-    const float tanAa4 = std::tan(aa4);
-    const float sa4 = 2.0f * ra4 * ((PI / 2.0f + 2.0f * x4 * p.tanA) / fz4 + p.invA - (tanAa4 - aa4));
-    if (!(sa4 >= p.smin)) continue;
-    const float e14 = (fz1 * tanAa1 - (fz1 + fz4) * alw->tanAngle + fz4 * tanAa4) / (2.0f * PI);
-    if (!(e14 >= d.EMIN)) continue;
-
-    run.passes.push_back(ShiftPass{x1, x4, rf1, rf4, alw->angle, aw, ra1, ra4, aa4, e14});
-    run.nextX1 = x1 - SHIFT_STEP;
-    return true;
   }
 }
 
@@ -346,12 +384,60 @@ Planets tryPlanetCounts(SearchState& st, int z2, int z1, int z4, float ka, const
   }
 }
 
+float startShift(const DesignData& d, const Prepared& p, float fz1, float fz4) {
+  const float rout = d.M * (fz1 + 2.0f * fz4 + 2.0f * d.HA + d.CF) / 2.0f;
+  return (p.r2max - rout) / p.c;
+}
+
+// Whether the shifts of this pair from 0 up to `need` all fail the sun-planet checks:
+// known from the run where it has got that far, else shown by the interval bounds on pieces of
+// at least an eighth; the rings of the search share what was shown.
+bool passFree(const PairGeometry& g, ShiftRun& run, double need) {
+  if (run.passFreeUpTo >= need) return true;
+  if (!run.passes.empty() && run.passes.back().x1 <= need) return false;  // a pass is known
+  if (run.ended) return true;  // and its passes are all above
+  if (need >= run.unshownFrom) return false;
+  double lo = std::max(0.0, run.passFreeUpTo), width = (need - lo) / 2.0;
+  const double piece = width / 4.0;
+  while (lo < need) {
+    const double hi = std::min(need, lo + width);
+    if (shiftsAllFail(g, lo, hi)) {
+      lo = hi;
+      run.passFreeUpTo = hi;
+    } else if (width > piece) {
+      width /= 2.0;
+    } else {
+      run.unshownFrom = need;
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class Hope { Some, None, NoneFromHere };
+constexpr float SHORT_RUN = 40.0f;  // shifts
+
+// Whether (z2, z1, z4) can store anything: NoneFromHere says that neither it nor any
+// larger planet of this sun and ring up to z2 - 8 can.
+Hope hopeFor(SearchState& st, int z2, int z1, int z4) {
+  const float fz1 = static_cast<float>(z1), fz4 = static_cast<float>(z4);
+  const PairGeometry g = pairGeometry(st.d, st.p, fz1, fz4);
+  const StorableShifts s = storableShifts(g, static_cast<double>(z2), st.ringAngleCos(g, z2 - z4));
+  if (s.none) return Hope::NoneFromHere;
+  if (s.x1max < 0.0) return Hope::None;
+  if (!(s.x1max < std::numeric_limits<double>::infinity())) return Hope::Some;
+  const float startX1 = startShift(st.d, st.p, fz1, fz4);
+  ShiftRun& run = st.cache->runFor(z1, z4, startX1);
+  // A run of a few dozen shifts costs less than the bounds.
+  if (!(startX1 >= SHORT_RUN * SHIFT_STEP) && !run.ended) return Hope::Some;
+  return passFree(g, run, s.x1max) ? Hope::None : Hope::Some;
+}
+
 // Steps D and E for one (z2, z1, z4): the shift loop and the planet counts.
 Next tryCandidate(SearchState& st, int z2, int z1, int z4, float ka) {
   const DesignData& d = st.d;
   const float fz1 = static_cast<float>(z1), fz4 = static_cast<float>(z4);
-  const float rout = d.M * (fz1 + 2.0f * fz4 + 2.0f * d.HA + d.CF) / 2.0f;
-  const float startX1 = (st.p.r2max - rout) / st.p.c;
+  const float startX1 = startShift(d, st.p, fz1, fz4);
   ShiftRun own;
   ShiftRun& run = st.cache ? st.cache->runFor(z1, z4, startX1) : own;
   if (!st.cache) own.nextX1 = startX1;
@@ -369,6 +455,29 @@ Next tryCandidate(SearchState& st, int z2, int z1, int z4, float ka) {
         return Next::Stop;
     }
   }
+}
+
+// The planets z4lo..z4top of one sun and ring, in order; true when the table is full.
+// A planet that can store nothing changes nothing but, by its shift loop's end, whether
+// the larger ones are tried; so the bounded search sets such planets aside and tries
+// them only when a later planet of the sun has to be tried, and not at all when none has.
+bool tryPlanets(SearchState& st, int z2, int z1, int z4lo, int z4top, float ka) {
+  const bool bounded = st.cache != nullptr;
+  int setAside = z4lo;  // the planets from here on up to z4 are set aside
+  for (int z4 = z4lo; z4 <= z4top; ++z4) {
+    if (bounded) {
+      const Hope hope = hopeFor(st, z2, z1, z4);
+      if (hope == Hope::NoneFromHere && z4top <= z2 - 8) return false;
+      if (hope != Hope::Some) continue;
+    }
+    for (int z = setAside; z <= z4; ++z) {
+      const Next next = tryCandidate(st, z2, z1, z, ka);
+      if (next == Next::Z1) return false;
+      if (next == Next::Stop) return true;
+    }
+    setAside = z4 + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -496,7 +605,7 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const Sea
   const int z2min = truncToInt(RING_RANGE_FACTOR * static_cast<float>(z2max));
   ShiftCache cache;
   PressureAngleSolver solver;
-  SearchState st{d, p, out, std::nullopt, options.bounded ? &cache : nullptr, options.bounded ? &solver : nullptr, {}};
+  SearchState st{d, p, out, std::nullopt, options.bounded ? &cache : nullptr, options.bounded ? &solver : nullptr, {}, {}};
   const int z4bound = options.bounded ? planetBound(d, p) : std::numeric_limits<int>::max();
   // Past the contact ratio the rack allows only the ratio band and the tooth ranges decide
   // the outcome: no shift is tried.
@@ -526,14 +635,7 @@ SearchOutcome searchToothNumbers(DesignData& d, bool& sizesChangeFlag, const Sea
       int z4lo = truncToInt((fz2 - static_cast<float>(z1)) / 2.0f - 2.9f) + 1;
       if (z4lo < ZMIN) z4lo = ZMIN;
       const int z4top = std::min(z4hi, z4bound);
-      for (int z4 = z4lo; z4 <= z4top; ++z4) {
-        const Next next = tryCandidate(st, z2, z1, z4, ka);
-        if (next == Next::Z1) break;
-        if (next == Next::Stop) {
-          stop = true;
-          break;
-        }
-      }
+      stop = tryPlanets(st, z2, z1, z4lo, z4top, ka);
     }
   }
 

@@ -54,13 +54,18 @@ bool canWriteNamedFile(const std::string& directory, std::string_view name12) {
 
 std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint64_t size,
                                          int maxCount) {
+  return listFilesWhere(directory, [size](const std::string&, std::uint64_t bytes) { return bytes == size; },
+                        maxCount);
+}
+
+std::vector<std::string> listFilesWhere(const std::string& directory, const ListedFile& accept, int maxCount) {
   struct Listed {
     std::string name;
     std::filesystem::file_time_type modified;
   };
   std::vector<Listed> listed;
   for (const auto& e : platform::listDirectory(directory)) {
-    if (e.isDirectory || e.size != size || !isPlainFileOf(directory, e.name)) continue;
+    if (e.isDirectory || !accept(e.name, e.size) || !isPlainFileOf(directory, e.name)) continue;
     const auto cp = cp866::fromUtf8(e.name);
     if (!cp || cp->size() > static_cast<std::size_t>(NAME_LENGTH)) continue;
     // Only a name that comes back as itself: "A.DAT " would be asked for as "A.DAT", and

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ bool canWriteNamedFile(const std::string& directory, std::string_view name12);
 // else are left out.
 std::vector<std::string> listFilesOfSize(const std::string& directory, std::uint64_t size,
                                          int maxCount);
+
+// Which files a listing takes, by their name on disk and their size in bytes.
+using ListedFile = std::function<bool(const std::string& diskName, std::uint64_t size)>;
+
+// As listFilesOfSize, for the plain files that `accept` takes.
+std::vector<std::string> listFilesWhere(const std::string& directory, const ListedFile& accept, int maxCount);
 
 // Deletes directory/name when it is a plain file of the directory; false when the name
 // is refused or the file cannot be deleted.

@@ -4,6 +4,8 @@
 // as values, never as exceptions.
 #include "platform/files.h"
 
+#include "common/temporaries.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -146,7 +148,6 @@ namespace {
 constexpr std::string_view kTemporarySuffix = ".vesk-save";
 constexpr int kMostLinks = 40;
 // Room left in a 255-byte name for the dot, the process number and the suffix.
-constexpr std::size_t kMostTemporaryBase = 200;
 
 // Where a save to a name lands, found before anything is written.
 struct SaveTarget {
@@ -245,22 +246,6 @@ void syncDirectory(const std::string& path) {
   ::close(fd);
 }
 
-// The process number of one of our temporaries, or 0 when the name is none.
-long processOfTemporary(std::string_view name) {
-  if (name.size() < kTemporarySuffix.size() + 3 || name.front() != '.' ||
-      name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix)
-    return 0;
-  name.remove_suffix(kTemporarySuffix.size());
-  const auto dot = name.rfind('.');
-  if (dot == 0 || dot == std::string_view::npos || dot + 1 == name.size()) return 0;
-  long pid = 0;
-  for (char c : name.substr(dot + 1)) {
-    if (c < '0' || c > '9' || pid > 99999999) return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
-}
-
 }  // namespace
 
 std::string systemErrorText(int error) { return error == 0 ? std::string() : std::strerror(error); }
@@ -268,10 +253,7 @@ std::string systemErrorText(int error) { return error == 0 ? std::string() : std
 std::string SaveStatus::reason() const { return systemErrorText(error); }
 
 std::string temporaryNameFor(std::string_view name, long pid) {
-  std::string temporary(1, '.');
-  temporary.append(name.substr(0, kMostTemporaryBase)).append(1, '.');
-  temporary.append(std::to_string(pid)).append(kTemporarySuffix);
-  return temporary;
+  return common::temporaryNameFor(name, pid, kTemporarySuffix);
 }
 
 SafeWrite::SafeWrite(SafeWrite&& other) noexcept
@@ -362,21 +344,7 @@ SaveStatus saveFile(const std::string& path, std::string_view bytes, SaveSync sy
 }
 
 int removeStaleTemporaries(const std::string& directory, std::string_view onlyFor) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return 0;
-  const std::string base = directory.empty() ? std::string() : withSlash(directory);
-  int removed = 0;
-  while (dirent* e = readdir(dir)) {
-    const std::string_view name = e->d_name;
-    const long pid = processOfTemporary(name);
-    if (pid <= 0 || (!onlyFor.empty() && name != temporaryNameFor(onlyFor, pid))) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still saving
-    const std::string path = base + std::string(name);
-    struct stat l {};
-    if (lstat(path.c_str(), &l) == 0 && S_ISREG(l.st_mode) && unlink(path.c_str()) == 0) ++removed;
-  }
-  closedir(dir);
-  return removed;
+  return common::removeStaleTemporaries(directory, kTemporarySuffix, onlyFor);
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {

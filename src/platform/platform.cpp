@@ -347,12 +347,36 @@ void Platform::step() {
     requestClose();
     return;
   }
-  if (queue_.empty()) waitForInput();
-  if (queue_.empty()) return;
+  // The next event waits until every query of the screen's round has seen the last
+  // one, as a person's next move comes after the screen has answered the last: a
+  // screen that reads the pointer, then its buttons, then the keys judges each event
+  // whole. Only then, with nothing queued, does the program sleep.
+  if (++pollsSinceEvent_ < pollsPerEvent()) return;
+  if (queue_.empty()) takeInput();
+  if (queue_.empty()) {
+    waitForInput();
+    if (queue_.empty()) return;
+  }
+  pollsSinceEvent_ = 0;
   InputEvent e = std::move(queue_.front());
   queue_.pop_front();
   applyEvent(e);
 }
+
+void Platform::dropQueuedMoves() {
+  std::erase_if(queue_, [](const InputEvent& e) { return e.kind == InputEvent::Kind::MouseMove; });
+}
+
+void Platform::placePointer(int x, int y) {
+  mouse_.x = std::clamp(x, minX_, maxX_);
+  mouse_.y = std::clamp(y, minY_, maxY_);
+  if (!mousePresent_ || (mouse_.x == systemX_ && mouse_.y == systemY_)) return;
+  systemX_ = mouse_.x;
+  systemY_ = mouse_.y;
+  warpSystemPointer(mouse_.x, mouse_.y);
+}
+
+void Platform::rangesChanged() { placePointer(mouse_.x, mouse_.y); }
 
 namespace {
 
@@ -421,8 +445,10 @@ void Platform::applyEvent(const InputEvent& e) {
   if (mouseEvent && !mousePresent_) return;  // no driver to see them
   switch (e.kind) {
     case InputEvent::Kind::MouseMove:
-      mouse_.x = std::clamp(e.x, minX_, maxX_);
-      mouse_.y = std::clamp(e.y, minY_, maxY_);
+      // Where the system pointer is; kept inside the ranges, it is sent back there.
+      systemX_ = e.x;
+      systemY_ = e.y;
+      placePointer(e.x, e.y);
       if (tracing()) {
         std::snprintf(buf, sizeof buf, "event move %d %d", mouse_.x, mouse_.y);
         traceLine(buf);
@@ -431,6 +457,11 @@ void Platform::applyEvent(const InputEvent& e) {
     case InputEvent::Kind::MouseDown:
     case InputEvent::Kind::MouseUp: {
       bool down = e.kind == InputEvent::Kind::MouseDown;
+      if (e.positioned) {
+        systemX_ = e.x;
+        systemY_ = e.y;
+        placePointer(e.x, e.y);
+      }
       int bit = 1 << static_cast<int>(e.button);
       bool wasDown = (mouse_.buttons & bit) != 0;
       if (down != wasDown) {
@@ -516,10 +547,9 @@ int Platform::mouseReset() {
   maxX_ = SCREEN_WIDTH - 1;
   minY_ = 0;
   maxY_ = SCREEN_HEIGHT - 1;
-  mouse_.x = SCREEN_WIDTH / 2;
-  mouse_.y = SCREEN_HEIGHT / 2;
   presses_ = {};
   releases_ = {};
+  placePointer(SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
   return 2;
 }
 
@@ -544,23 +574,20 @@ ButtonCount Platform::mouseReleases(MouseButton button) {
   return takeCount(releases_, button);
 }
 
-void Platform::mouseSetPosition(int x, int y) {
-  mouse_.x = std::clamp(x, minX_, maxX_);
-  mouse_.y = std::clamp(y, minY_, maxY_);
-}
+void Platform::mouseSetPosition(int x, int y) { placePointer(x, y); }
 
 void Platform::mouseSetXRange(int minX, int maxX) {
   if (minX > maxX) std::swap(minX, maxX);
   minX_ = std::clamp(minX, 0, SCREEN_WIDTH - 1);
   maxX_ = std::clamp(maxX, 0, SCREEN_WIDTH - 1);
-  mouse_.x = std::clamp(mouse_.x, minX_, maxX_);
+  rangesChanged();
 }
 
 void Platform::mouseSetYRange(int minY, int maxY) {
   if (minY > maxY) std::swap(minY, maxY);
   minY_ = std::clamp(minY, 0, SCREEN_HEIGHT - 1);
   maxY_ = std::clamp(maxY, 0, SCREEN_HEIGHT - 1);
-  mouse_.y = std::clamp(mouse_.y, minY_, maxY_);
+  rangesChanged();
 }
 
 // ---- keyboard -----------------------------------------------------------------------

@@ -11,10 +11,17 @@
 // to the mouse and keyboard state one at a time, when the program polls, so a click is
 // seen as a press and then a release, as a person makes it.
 //
-// Waiting never spins: a poll that finds nothing new presents the frame (if anything
-// was drawn) and then blocks until the next event, or until a frame held back to the
-// display's pace is due (the window); the headless backend only moves its virtual
-// clock.
+// Every query answers at once, from the state as of the last event applied. The next
+// event is applied only after several polls since the last one (more while typed keys
+// are still unread), so a screen that asks for the pointer, then the buttons, then the
+// keys sees each event in all of its queries. The one wait is in step(): after those
+// polls, with nothing queued, the program presents the frame and sleeps until the next
+// event, a frame held back to the display's pace, or, while a button is held, the next
+// clock tick, so that screens can repeat what a held button does. The headless backend
+// only moves its virtual clock there.
+//
+// The program's pointer is the system pointer: the program's warps, and the moves its
+// ranges cut short, are handed to the backend, which moves the real pointer there.
 #pragma once
 
 #include <array>
@@ -92,6 +99,9 @@ struct InputEvent {
   KeyPress key{};
   int ticks = 0;
   std::string name;
+  // A press or release that carries the pointer position of its own (x, y): the click
+  // is judged there, whatever moves were or were not seen before it.
+  bool positioned = false;
 };
 
 // Handle-based extended-memory blocks with the conventions the program was written
@@ -270,6 +280,16 @@ class Platform {
   virtual std::uint32_t nowTicks() const = 0;
   virtual void sleepTicks(int ticks) = 0;
   virtual void writeSnapshot(const std::string& name);
+  // Backends that have input waiting elsewhere hand it in here, never waiting.
+  virtual void takeInput() {}
+  // How many polls must follow an event before the next one is applied, or the program
+  // waits for one; the headless backend counts its polls itself.
+  virtual int pollsPerEvent() const { return 1; }
+  // The program put its pointer at (x, y) (a warp, or a move kept inside the ranges):
+  // the system pointer is to go there too.
+  virtual void warpSystemPointer(int /*x*/, int /*y*/) {}
+  // Pointer moves still queued: a warp makes them stale.
+  void dropQueuedMoves();
 
   // Applies the next queued event, or waits for one; the heart of every poll.
   void step();
@@ -303,8 +323,15 @@ class Platform {
   std::array<std::uint8_t, 16> paletteRegisters_{};
   int videoMode_ = VIDEO_MODE_TEXT;
 
+  // The pointer where the program puts it, and where the system pointer was last
+  // reported or sent.
+  void placePointer(int x, int y);
+  void rangesChanged();
+
   std::deque<InputEvent> queue_;
+  int pollsSinceEvent_ = 0;
   MouseState mouse_{};
+  int systemX_ = -1, systemY_ = -1;
   bool mousePresent_ = true;
   int minX_ = 0, maxX_ = SCREEN_WIDTH - 1, minY_ = 0, maxY_ = SCREEN_HEIGHT - 1;
   std::array<ButtonCount, 2> presses_{}, releases_{};

@@ -7,7 +7,8 @@
 // (SDL_UpdateWindowSurfaceRects; on X11 one shared-memory image each). What the window
 // system delivers becomes plain input records: the pointer in picture coordinates, BIOS
 // scan and character codes for the cursor block and the control keys, typed text as
-// UTF-8 for the program to turn into code page 866.
+// UTF-8 for the program to turn into code page 866. The program's warps of its pointer
+// move the system pointer.
 // The program's headers come first: the X11 headers behind SDL_syswm.h define macros
 // (KeyPress among them) that would change their meaning.
 #include "platform/platform.h"
@@ -255,13 +256,29 @@ bool biosKey(SDL_Keycode sym, std::uint8_t& scan, std::uint8_t& ch) {
 
 // The renderer-free surface has no logical size: window pixels are mapped to the
 // picture here, the bars beside it lying outside.
-void pointerAt(const Window& w, int wx, int wy, VeskWindowEvent& out) {
+Placement windowPlacement(const Window& w) {
   int sw = 0, sh = 0;
   SDL_GetWindowSize(w.window, &sw, &sh);
   const int scale = std::max(1, std::min(sw / w.width, sh / w.height));
-  const int left = std::max(0, (sw - w.width * scale) / 2), top = std::max(0, (sh - w.height * scale) / 2);
-  out.x = std::clamp((wx - left) / scale, 0, w.width - 1);
-  out.y = std::clamp((wy - top) / scale, 0, w.height - 1);
+  return {scale, std::max(0, (sw - w.width * scale) / 2), std::max(0, (sh - w.height * scale) / 2)};
+}
+
+void pointerAt(const Window& w, int wx, int wy, VeskWindowEvent& out) {
+  const Placement at = windowPlacement(w);
+  out.x = std::clamp((wx - at.left) / at.scale, 0, w.width - 1);
+  out.y = std::clamp((wy - at.top) / at.scale, 0, w.height - 1);
+}
+
+// Only while the pointer is over the window: one elsewhere on the desktop is the
+// user's. The warp's own motion and the motion queued before it are dropped: the
+// program has its pointer where it wants it already.
+void warp(void* handle, int x, int y) {
+  auto* w = static_cast<Window*>(handle);
+  if (w->displayless || SDL_GetMouseFocus() != w->window) return;
+  const Placement at = windowPlacement(*w);
+  SDL_WarpMouseInWindow(w->window, at.left + x * at.scale + at.scale / 2, at.top + y * at.scale + at.scale / 2);
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_MOUSEMOTION);
 }
 
 // One SDL event as at most one input record; false when it means nothing to the program.
@@ -371,7 +388,7 @@ void wake(void* handle) {
 }
 
 constexpr VeskWindowApi kApi = {VESK_WINDOW_ABI, openWindow, closeWindow, present, wait,
-                                refreshRate, displayless, onDisplayLost, wake};
+                                refreshRate, displayless, onDisplayLost, wake, warp};
 
 }  // namespace
 

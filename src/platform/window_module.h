@@ -15,7 +15,7 @@
 extern "C" {
 
 // Bumped whenever anything below changes.
-inline constexpr int VESK_WINDOW_ABI = 2;
+inline constexpr int VESK_WINDOW_ABI = 3;
 inline constexpr const char* VESK_WINDOW_ENTRY = "vesk_window_module";
 
 enum VeskWindowEventKind : int {
@@ -64,6 +64,9 @@ struct VeskWindowApi {
   void (*onDisplayLost)(void* window, VeskDisplayLost handler, void* context);
   // Ends a `wait` early; may be called from any thread.
   void (*wake)(void* window);
+  // Moves the system pointer to (x, y) of the picture while it is over the window;
+  // the moves it made before are dropped, as they lead elsewhere.
+  void (*warp)(void* window, int x, int y);
 };
 
 typedef const VeskWindowApi* (*VeskWindowEntry)(void);

@@ -2,13 +2,24 @@
 // (window_module.h), loaded here when the window opens; this side decides what to show
 // and when, and turns the module's input records into the machine's input events.
 //
+// Queries take what the window system has queued without waiting. Once the program has
+// polled round its loop since the last event and nothing is queued, it blocks in the
+// window system until input arrives, a held-back frame is due or, while a mouse button
+// is held, the next clock tick (so a screen can repeat what the held button does); with
+// nothing held and nothing to show it sleeps without wake-ups. Key repeat comes from
+// the window system as further key events.
+//
 // Frames are paced: a changed picture is shown at most once per display refresh (60 a
 // second at most), and only the areas that changed since the last one — the plane rows
 // and bytes that differ from a copy of what was shown, and the pointer where it was and
-// where it is. Between frames the program blocks in the window system until input
-// arrives or a held-back frame is due. SIGINT and SIGTERM do not end that wait by
-// themselves (SDL goes on waiting): a small thread hears them through a pipe and wakes
-// the wait, so the close request is seen at once.
+// where it is. SIGINT and SIGTERM do not end the wait by themselves (SDL goes on
+// waiting): a small thread hears them through a pipe and wakes the wait, so the close
+// request is seen at once.
+//
+// The pointer drawn in the picture is the system pointer: the program's warps move it,
+// and a move beyond the program's ranges sends it back to the edge where the program
+// keeps its own, so a click lands where the user sees the arrow. (Pointer barriers
+// would hold it more smoothly, but the X server then refuses the program's warps.)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +28,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +56,11 @@ constexpr const char* kModuleName = "vesk-sdl.so";
 constexpr int kIdleWaitMs = 30000;
 constexpr int kMostFramesPerSecond = 60;
 constexpr int kEventCapacity = 64;
+// Polls after an event before the next is applied or the program sleeps: more than
+// any screen makes in one round of its loop. While typed keys wait to be read, a screen
+// that reads keys gets a longer chance to take them first.
+constexpr int kPollsPerEvent = 16;
+constexpr int kPollsPerEventWithKeys = 128;
 
 // The module beside the executable (the build tree), else where the installation puts
 // it, relative to the executable's directory; `modulePath` names one file instead.
@@ -123,10 +140,25 @@ class WindowPlatform final : public Platform {
     nextFrame_ = Clock::now() + frameInterval_;
   }
 
+  void takeInput() override {
+    if (!lost_) take(0);
+  }
+
+  int pollsPerEvent() const override {
+    return pendingKeys() > 0 ? kPollsPerEventWithKeys : kPollsPerEvent;
+  }
+
   void waitForInput() override {
     if (lost_) return;  // nothing comes any more; the exit path is running
     // Once closing, the exit path polls only to see the buttons let go: no blocking.
-    take(waitBudget(closeRequested() ? 0 : kIdleWaitMs));
+    if (closeRequested()) return take(waitBudget(0));
+    take(waitBudget(mouseStateNow().buttons != 0 ? untilNextTick() : kIdleWaitMs));
+  }
+
+  void warpSystemPointer(int x, int y) override {
+    if (lost_) return;
+    api_.warp(window_, x, y);
+    dropQueuedMoves();
   }
 
   std::uint32_t nowTicks() const override {
@@ -157,6 +189,13 @@ class WindowPlatform final : public Platform {
     }
     const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame_ - now).count() + 1;
     return static_cast<int>(std::min<long long>(due, longest));
+  }
+
+  // Milliseconds to the next tick of the program's clock, at least one.
+  int untilNextTick() const {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    const auto next = static_cast<long long>(std::floor((static_cast<double>(nowTicks()) + 1) * 1000.0 / TICKS_PER_SECOND));
+    return static_cast<int>(std::clamp<long long>(next - ms + 1, 1, kIdleWaitMs));
   }
 
   void wakeOnSignals() {
@@ -194,10 +233,12 @@ class WindowPlatform final : public Platform {
       case VESK_WINDOW_MOVE: push(InputEvent::Kind::MouseMove, w.x, w.y); break;
       case VESK_WINDOW_DOWN:
       case VESK_WINDOW_UP: {
-        push(InputEvent::Kind::MouseMove, w.x, w.y);
         InputEvent b;
         b.kind = w.kind == VESK_WINDOW_DOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
         b.button = w.button == 0 ? MouseButton::Left : MouseButton::Right;
+        b.x = w.x;
+        b.y = w.y;
+        b.positioned = true;
         pushEvent(b);
         break;
       }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/printable.h"
 #include "platform/file_names.h"
 
 namespace scheme {
@@ -118,7 +119,8 @@ void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& 
   // A control code in the title or a mechanism name would act on a terminal, or end a
   // result-file line early.
   if (const auto* r = record(1))
-    for (int i = 1; i <= TITLE_LENGTH; ++i) entry.title[i] = r[i - 1] < 0x20 ? BLANK : static_cast<char>(r[i - 1]);
+    for (int i = 1; i <= TITLE_LENGTH; ++i)
+      entry.title[i] = common::isControlCode(static_cast<char>(r[i - 1])) ? BLANK : static_cast<char>(r[i - 1]);
 
   if (const auto* r = record(2)) {
     topology.mechanismCount = within(get16(r, 0), 0, MAX_SLOTS);
@@ -162,7 +164,8 @@ void decodeSchemeFile(std::string_view bytes, SchemeFileForm form, SchemeEntry& 
                        (form == SchemeFileForm::Detect && looksLikeCurrentForm(r));
     if (names)  // control codes as blanks, as in the title
       for (int s = 1; s <= MAX_SLOTS; ++s)
-        entry.mechanismNames[s] = r[2 * s - 1] < 0x20 ? BLANK : static_cast<char>(r[2 * s - 1]);
+        entry.mechanismNames[s] =
+            common::isControlCode(static_cast<char>(r[2 * s - 1])) ? BLANK : static_cast<char>(r[2 * s - 1]);
   }
 
   if (const auto* r = record(9))
@@ -225,6 +228,15 @@ bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
   return readSchemeFile(path, SchemeFileForm::Detect, entry, topology);
 }
 
+bool startFromScheme(const std::string& workingDirectory, std::string_view bytes, SchemeEntry& entry,
+                     SchemeTopology& topology) {
+  const std::string path = currentSchemePath(workingDirectory);
+  const bool made = !platform::namesNothing(path) || platform::saveFile(path, {}).ok();
+  decodeSchemeFile(bytes, SchemeFileForm::Detect, entry, topology);
+  restoreParameters(entry, topology);
+  return made;
+}
+
 bool writeCurrentScheme(const std::string& workingDirectory, const SchemeEntry& entry,
                         const SchemeTopology& topology) {
   const std::string path = currentSchemePath(workingDirectory);
@@ -279,11 +291,12 @@ bool ResultFile::close() {
 namespace {
 
 // The old file of a covered name stays whole until the new one is complete: the
-// save renames over it at close.
+// save renames over it at close. A link or anything but a plain file under the name is
+// refused as the scheme dialogs refuse it in DATA: a save through it would land outside.
 ResultOpen openResult(const std::string& workingDirectory, std::string_view name12,
                       platform::SafeWrite& save, bool cover) {
   const auto name = plainFileName(name12);
-  if (!name) return ResultOpen::Refused;
+  if (!name || !platform::canWriteNamedFile(resultsDirectory(workingDirectory), name12)) return ResultOpen::Refused;
   const std::string path = resultsDirectory(workingDirectory) + *name;
   if (platform::fileExists(path) && !cover) return ResultOpen::Exists;
   return save.begin(path).ok() ? ResultOpen::Opened : ResultOpen::Failed;

@@ -96,6 +96,13 @@ std::optional<std::string> plainFileName(std::string_view name12);
 bool readCurrentScheme(const std::string& workingDirectory, SchemeEntry& entry,
                        SchemeTopology& topology);
 
+// At start on a scheme given instead (the 560 bytes of either form): DATA/vesk.dat is
+// made as readCurrentScheme makes it, so the exit writes the scheme there as always, but
+// the records are taken from `bytes` as readCurrentScheme takes them from the file.
+// False when DATA/vesk.dat could not be made.
+bool startFromScheme(const std::string& workingDirectory, std::string_view bytes, SchemeEntry& entry,
+                     SchemeTopology& topology);
+
 // At exit: writes the ten records, in the current-scheme form, when DATA/vesk.dat exists;
 // otherwise nothing is written. False when nothing was written.
 bool writeCurrentScheme(const std::string& workingDirectory, const SchemeEntry& entry,

@@ -241,4 +241,11 @@ void restoreParameters(SchemeEntry& entry, const SchemeTopology& topology) {
   }
 }
 
+RepeatedName repeatedMechanismName(const SchemeEntry& entry) {
+  for (int b = 2; b <= MAX_SLOTS; ++b)
+    for (int a = 1; a < b; ++a)
+      if (entry.mechanismNames[a] == entry.mechanismNames[b]) return {a, b};
+  return {};
+}
+
 }  // namespace scheme

@@ -94,4 +94,12 @@ inline char mechanismName(const SchemeTopology& topology, int p) {
   return topology.mechanismNamesCopy[slot >= 1 && slot <= MAX_SLOTS ? slot : p];
 }
 
+// The first two slots (first < second) whose mechanism names are the same character, or
+// {0, 0}: reports and result documents key their figures by these names, so a
+// current-scheme file with a repeated one cannot be studied. The screens never make one.
+struct RepeatedName {
+  int first = 0, second = 0;
+};
+RepeatedName repeatedMechanismName(const SchemeEntry& entry);
+
 }  // namespace scheme

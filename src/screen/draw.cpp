@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/cp866.h"
+#include "screen/program_colours.h"
 
 namespace screen {
 
@@ -147,18 +148,9 @@ void saveTextScreen(Platform& p, std::uint8_t* buffer4000) { p.saveTextScreen(bu
 void restoreTextScreen(Platform& p, const std::uint8_t* buffer4000) { p.restoreTextScreen(buffer4000); }
 
 void setProgramColours(Platform& p) {
-  struct Entry {
-    int colour, reg, r, g, b;
-  };
-  static constexpr Entry kTable[] = {
-      {1, 1, 10, 6, 9},      {2, 2, 10, 10, 16},    {3, 3, 14, 14, 19},    {4, 4, 18, 18, 24},
-      {5, 5, 23, 23, 27},    {6, 20, 28, 28, 32},   {7, 7, 33, 33, 36},    {8, 56, 0, 0, 39},
-      {9, 57, 38, 38, 42},   {10, 58, 42, 42, 46},  {11, 59, 46, 46, 50},  {12, 60, 50, 50, 55},
-      {13, 61, 54, 54, 60},  {14, 62, 58, 58, 63},  {15, 63, 63, 50, 5},
-  };
   p.setPaletteRegister(0, 0);
   p.setDacColour(0, 0, 0, 0);
-  for (const auto& e : kTable) {
+  for (const auto& e : PROGRAM_COLOURS) {
     p.setPaletteRegister(e.colour, e.reg);
     p.setDacColour(e.reg, e.r, e.g, e.b);
   }

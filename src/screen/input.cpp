@@ -225,13 +225,23 @@ void pollButtonColumn(Platform& p, int x, int y, int width, int count, int heigh
 void pollButtonColumn(Platform& p, MouseState m, int x, int y, int width, int count, int height, int& hit) {
   hit = 0;
   if (count <= 0 || width <= 0 || height <= 0) return;
+  // The outline comes off in the background colour 7, except where it crossed a line
+  // or a letter of the screen: those pixels are put back as they were.
+  std::vector<std::array<int, 3>> under;
   auto outline = [&](int k, bool raised) {
     int top = y + (k - 1) * height, bottom = top + height - 1, right = x + width - 1;
-    int light = raised ? 11 : 7, dark = raised ? 4 : 7;
-    drawHLine(p, light, top, x, right);
-    drawLine(p, x, top, x, bottom, light);
-    drawHLine(p, dark, bottom, x, right);
-    drawLine(p, right, top, right, bottom, dark);
+    if (!raised) {
+      for (const auto& [px, py, colour] : under) putPixel(p, px, py, colour);
+      under.clear();
+      return;
+    }
+    auto keep = [&](int px, int py) { under.push_back({px, py, p.pixel(px, py)}); };
+    for (int px = x; px <= right; ++px) keep(px, top), keep(px, bottom);
+    for (int py = top + 1; py < bottom; ++py) keep(x, py), keep(right, py);
+    drawHLine(p, 11, top, x, right);
+    drawLine(p, x, top, x, bottom, 11);
+    drawHLine(p, 4, bottom, x, right);
+    drawLine(p, right, top, right, bottom, 4);
   };
   int shown = 0;
   for (;; m = p.mouseState()) {

@@ -146,7 +146,7 @@ std::string_view xmsFailureLine(XmsFailure failure) {
   return {};
 }
 
-int runShell(platform::Platform& p, const std::string& argv0, VeskState& s) {
+int runShell(platform::Platform& p, const std::string& argv0, VeskState& s, std::string_view startScheme) {
   // Until the scheme of the last run is back, closing must not write over it.
   enum class Phase { Starting, Running, Exiting } phase = Phase::Starting;
   bool graphics = false;
@@ -211,7 +211,8 @@ int runShell(platform::Platform& p, const std::string& argv0, VeskState& s) {
     graphics = true;
     screen::mouseReset(p);
     // 10
-    readCurrentScheme(s.workingDirectory, s.entry, s.topology);
+    if (startScheme.empty()) readCurrentScheme(s.workingDirectory, s.entry, s.topology);
+    else startFromScheme(s.workingDirectory, startScheme, s.entry, s.topology);
     phase = Phase::Running;
     // 11-12
     resources::showTitlePicture(p, s.resourceFile);
@@ -238,9 +239,9 @@ int runShell(platform::Platform& p, const std::string& argv0, VeskState& s) {
   }
 }
 
-int runProgram(platform::Platform& platform, const std::string& argv0) {
+int runProgram(platform::Platform& platform, const std::string& argv0, std::string_view startScheme) {
   VeskState state;
-  return runShell(platform, argv0, state);
+  return runShell(platform, argv0, state, startScheme);
 }
 
 }  // namespace shell

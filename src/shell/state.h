@@ -30,12 +30,12 @@ struct VeskState {
   // The recorded operating modes and the marks of the equivalent-mode table
   // (modeMarks[i][v] = v when variant v of display row i is selected); both cleared at
   // start and each time the study menu opens.
-  ModeTable modeTable{};
-  ModeMarks modeMarks{};
+  analysis::ModeTable modeTable{};
+  analysis::ModeMarks modeMarks{};
   // The display order of the table's ratios and the number of marks when the selection
   // was last left, kept beside the marks.
-  OneBased<float, MAX_RATIOS> sortedRatios{};
-  SortedOrder sortedOrder{};
+  OneBased<float, analysis::MAX_RATIOS> sortedRatios{};
+  analysis::SortedOrder sortedOrder{};
   std::int16_t selectedModeCount = 0;
   // The two synthesis tools' data: what each last accepted, for its next use.
   synthesis::TwoDofBlockSet twoDofBlock = synthesis::initialTwoDofBlockSet();

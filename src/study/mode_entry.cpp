@@ -11,6 +11,7 @@
 #include "common/cp866.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace study {
 

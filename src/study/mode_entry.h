@@ -28,7 +28,7 @@ struct ModeCell {
   char second = scheme::BLANK;
   bool entered = false;
 };
-using ModeCells = OneBased<ModeCell, MAX_ENGAGED>;
+using ModeCells = OneBased<ModeCell, analysis::MAX_ENGAGED>;
 
 // The two typed characters judged. Accepted: the cell as stored. Refused or both blank:
 // an empty cell, with the message to show when refused.
@@ -50,13 +50,13 @@ struct DefinedMode {
   StudyMessage message;
   std::int16_t clearCell = 0;
   float ratio = 0.0f;
-  EngagedSet sorted{};       // element numbers in ascending order
+  analysis::EngagedSet sorted{};       // element numbers in ascending order
   std::string valueText;     // 8 characters for the ratio field
 };
 
 // "Ввод" on the cells: the checks in their order and, for a mode, its ratio. Does not
 // record; the screen passes `sorted` and `ratio` to recordMode.
-DefinedMode judgeDefinedMode(const scheme::SchemeTopology& topology, RatioExpressionTable& expression,
+DefinedMode judgeDefinedMode(const scheme::SchemeTopology& topology, analysis::RatioExpressionTable& expression,
                              const ModeCells& cells);
 
 // The ratio field of the screen: " Стоп X " for the stop of X (ratio 0.0 with

@@ -14,6 +14,7 @@
 #include "screen/screen.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace study {
 

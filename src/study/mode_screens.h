@@ -14,7 +14,7 @@
 namespace study {
 
 // Runs until "Выход"; every accepted mode is recorded in `table`.
-void defineModesScreen(platform::Platform& p, const scheme::SchemeTopology& topology, ModeTable& table);
+void defineModesScreen(platform::Platform& p, const scheme::SchemeTopology& topology, analysis::ModeTable& table);
 
 // The element list a table of modes was enumerated from (count 0: none).
 struct EnumeratedList {
@@ -31,6 +31,6 @@ struct EnteredElementList {
 // Asks first, when modes are recorded, that the list replaces them (and empties the
 // table); then edits the list until it is usable, and enumerates its modes into `table`.
 EnteredElementList enterElementList(platform::Platform& p, const scheme::SchemeTopology& topology,
-                                    ModeTable& table);
+                                    analysis::ModeTable& table);
 
 }  // namespace study

@@ -13,6 +13,7 @@
 #include "screen/screen.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace study {
 

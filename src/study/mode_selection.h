@@ -17,13 +17,13 @@
 
 namespace study {
 
-using SortedRatios = OneBased<float, MAX_RATIOS>;
+using SortedRatios = OneBased<float, analysis::MAX_RATIOS>;
 
 // The selection kept beside the mode table.
 struct ModeSelection {
   SortedRatios& sortedRatios;
-  SortedOrder& sortedOrder;
-  ModeMarks& modeMarks;
+  analysis::SortedOrder& sortedOrder;
+  analysis::ModeMarks& modeMarks;
   std::int16_t& selectedModeCount;
 };
 
@@ -39,11 +39,11 @@ struct SelectionPage {
 SelectionPage selectionPage(int ratioCount, int engagedPerMode, int page);
 
 // Preparation: the marks cleared, the ratios copied and sorted in decreasing order.
-void prepareSelection(const ModeTable& table, ModeSelection& selection);
+void prepareSelection(const analysis::ModeTable& table, ModeSelection& selection);
 
 // The table's body lines for display rows first..last (N lines a row, 43 characters,
 // code page 866), and its fixed header and bottom lines.
-std::vector<std::string> selectionBodyLines(const scheme::SchemeTopology& topology, const ModeTable& table,
+std::vector<std::string> selectionBodyLines(const scheme::SchemeTopology& topology, const analysis::ModeTable& table,
                                             const ModeSelection& selection, int first, int last);
 const std::vector<std::string>& selectionHeaderLines();
 std::string selectionBottomLine();
@@ -54,15 +54,15 @@ struct SelectionCell {
   int row = 0;
   int variant = 0;
 };
-SelectionCell selectionCellAt(const ModeTable& table, const ModeSelection& selection,
+SelectionCell selectionCellAt(const analysis::ModeTable& table, const ModeSelection& selection,
                               int engagedPerMode, int page, int x, int y);
 
 // One click on a cell: a clear mark becomes v, a set one 0. Returns whether it is set.
-bool toggleModeMark(ModeMarks& marks, int row, int variant);
-void markAllModes(const ModeTable& table, const ModeSelection& selection);
-void clearAllMarks(ModeMarks& marks);
+bool toggleModeMark(analysis::ModeMarks& marks, int row, int variant);
+void markAllModes(const analysis::ModeTable& table, const ModeSelection& selection);
+void clearAllMarks(analysis::ModeMarks& marks);
 // Non-zero marks over all 25 x 10 places.
-int countModeMarks(const ModeMarks& marks);
+int countModeMarks(const analysis::ModeMarks& marks);
 
 // The four lines of the message shown when more than 25 modes are marked.
 std::vector<std::string> tooManyModesLines();
@@ -74,6 +74,6 @@ inline int selectionButtonY(int engagedPerMode, int shown) {
 
 // The screen: with an empty table it returns at once and changes nothing.
 void selectEquivalentModes(platform::Platform& p, const scheme::SchemeTopology& topology,
-                           const ModeTable& table, ModeSelection& selection);
+                           const analysis::ModeTable& table, ModeSelection& selection);
 
 }  // namespace study

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/mode_analysis.h"
@@ -30,6 +32,7 @@
 using namespace planarity;
 
 using namespace scheme;
+using namespace analysis;
 
 namespace study {
 
@@ -206,8 +209,10 @@ struct StudyMenuRun {
     // The file is closed as soon as its lines are in, so it is whole on the disk at once
     // and a line that could not be written is known now, not at the next dialog.
     bool written = true;
-    for (int n = 1; n <= report.lineCount; ++n)
-      written = c.resultsFile.writeLine(reportLine(p.xms(), report, n)) && written;
+    for (int n = 1; n <= report.lineCount; ++n) {
+      const std::optional<std::string> line = analysis::reportLine(p.xms(), report, n);
+      written = line && c.resultsFile.writeLine(*line) && written;
+    }
     written = c.resultsFile.close() && written;
     if (written)
       resultsSaved = true;
@@ -301,7 +306,8 @@ struct StudyMenuRun {
     screen::mouseHide(p);
     restoreArea(p, panel);
     screen::mouseShow(p);
-    releaseResultReport(p.xms(), report);
+    if (!releaseResultReport(p.xms(), report))
+      screen::fatalStop(p, analysisStopMessage(AnalysisOutcome::StopStoreRelease));
     status = -1;
   }
 };

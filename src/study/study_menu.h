@@ -25,7 +25,7 @@ namespace study {
 struct StudyContext {
   scheme::SchemeEntry& entry;
   scheme::SchemeTopology& topology;
-  ModeTable& modeTable;
+  analysis::ModeTable& modeTable;
   ModeSelection selection;
   // The last results file (open until the next one is asked for, or the end) and the
   // name last typed for it; both outlive the menu.
@@ -70,7 +70,7 @@ ParameterPass readParameterLine(scheme::SchemeEntry& entry, const scheme::Scheme
 // enumeration of `list`, then every other recorded mode judged and recorded as the
 // definition screen does. The display order follows the new ratios, each mark stays
 // with its mode, and the selected count is the number of marks left.
-void refreshStudyParameters(const scheme::SchemeEntry& entry, scheme::SchemeTopology& topology, ModeTable& table,
+void refreshStudyParameters(const scheme::SchemeEntry& entry, scheme::SchemeTopology& topology, analysis::ModeTable& table,
                             ModeSelection& selection, const EnumeratedList& list = {});
 
 }  // namespace study

@@ -16,8 +16,10 @@
 
 namespace topology {
 
+using namespace analysis;
 using namespace scheme;
 using namespace planarity;
+using namespace analysis;
 
 char linkLetter(int l) { return l == 0 ? InputLink : l == 1 ? OutputLink : static_cast<char>('a' + l - 2); }
 char clutchLetter(int i) { return static_cast<char>('1' + i); }

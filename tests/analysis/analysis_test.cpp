@@ -10,6 +10,7 @@
 #include "study_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using namespace cp866::literals;
@@ -93,6 +94,38 @@ TEST(ModeAnalysis, ExtendedMemoryStops) {
   EXPECT_EQ(s.outcome, AnalysisOutcome::StopNoStore);
   EXPECT_EQ(analysisStopMessage(s.outcome), " w5_1");
   EXPECT_EQ(analysisStopMessage(AnalysisOutcome::StopStoreRelease), "w5.");
+}
+
+// The 16-kilobyte analysis block and the 26-kilobyte report block decide where a small
+// extended memory stops the study, with or without the report's lines; a block that was
+// had is given back on the way out.
+TEST(ModeAnalysis, TheStopsComeAtTheSameSizesWithOrWithoutReportLines) {
+  struct Case {
+    long capacityKb;
+    AnalysisOutcome outcome;
+  };
+  const Case cases[] = {{15, AnalysisOutcome::StopNoStore},
+                        {16, AnalysisOutcome::StopNoReportBlock},
+                        {41, AnalysisOutcome::StopNoReportBlock},
+                        {42, AnalysisOutcome::Done}};
+  for (const bool lines : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.capacityKb) + (lines ? " KB, with lines" : " KB, figures alone"));
+      Study s;
+      s.scheme = simpsonThreeSpeed();
+      enumerateAll(s);
+      markAll(s);
+      s.xms = platform::ExtendedMemory(c.capacityKb, true);
+      AnalysisInputs in{s.scheme.entry, s.scheme.topology, s.table, s.sortedOrder, s.marks};
+      in.reportLines = lines;
+      EXPECT_EQ(analyseModes(in, s.xms, s.results, s.report), c.outcome);
+      EXPECT_EQ(s.report.analysis.handle, 0);
+      EXPECT_EQ(s.xms.blockCount(), c.outcome == AnalysisOutcome::Done ? 1 : 0);
+      EXPECT_EQ(s.report.lineCount > 0, lines && c.outcome == AnalysisOutcome::Done);
+      if (c.outcome == AnalysisOutcome::Done) {
+        EXPECT_GT(s.results.records.parking.candidate, 0);
+      }
+    }
 }
 
 TEST(ModeAnalysis, TheReportReleasesTheAnalysisBlockAndKeepsOnlyItsOwn) {

@@ -9,6 +9,7 @@
 #include "study_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using namespace cp866::literals;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "analysis/power_flow.h"
 #include "study_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 
@@ -139,4 +141,31 @@ TEST(PowerFlow, TheReportTableListsEveryModeAndFlagsCirculation) {
                      "   y    b a X          0.0000  -8.0000   8.0000    2.0000\n"),
             std::string::npos)
       << all;
+}
+
+TEST(PowerFlow, TheTableKeepsItsFiguresApartAtAnyValue) {
+  // Two sets whose k nearly agree circulate ever more power: the figures outgrow their
+  // four decimals, then their column, and each still stands apart from its neighbour.
+  for (const float k2 : {-2.1f, -2.01f, -2.0001f, -2.00001f}) {
+    SCOPED_TRACE(k2);
+    const Study s = studyOfSets(schemeOf({{"OaX.", -2.0f}, {"baX.", k2}}), {{'b'}});
+    const std::vector<std::string> lines = powerTableLines(s.scheme.topology, s.results);
+    ASSERT_GE(lines.size(), 7u);
+    for (const char* label : {"i =", "КПД", "оценка", "Pmax"}) {
+      const std::size_t at = lines[4].find(label);
+      ASSERT_NE(at, std::string::npos) << lines[4];
+      EXPECT_EQ(lines[4][at + std::string(label).size()], ' ') << lines[4];
+    }
+    for (std::size_t row = 6; row < 8; ++row) {
+      // "   x    O a X   " then four numbers, each read whole as one.
+      std::istringstream fields(lines[row].substr(16));
+      int numbers = 0;
+      for (std::string field; fields >> field; ++numbers) {
+        std::size_t used = 0;
+        (void)std::stod(field, &used);
+        EXPECT_EQ(used, field.size()) << lines[row];
+      }
+      EXPECT_EQ(numbers, 4) << lines[row];
+    }
+  }
 }

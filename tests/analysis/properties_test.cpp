@@ -13,6 +13,7 @@
 #include "study_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 

@@ -14,6 +14,7 @@
 #include "support/scheme_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace test_support;
 
@@ -164,6 +165,98 @@ TEST(RatioExpression, TwentyFiveTermsAndTheOverflow) {
   buildRatioExpression(x, wide, g, 1, 1, 2);
   EXPECT_EQ(x.t1, -1);
   EXPECT_EQ(x.t2, 0);
+}
+
+// Every tuple of unknown members in counting order (the first mechanism's choice
+// turning fastest), those with a repeated element dropped: the products and signs the
+// expansion must give, in the same order.
+struct Product {
+  int sign;
+  std::vector<std::int16_t> codes;
+  bool operator==(const Product&) const = default;
+};
+
+std::vector<Product> everyProduct(const SchemeTopology& t, const OneBased<std::int16_t, 4>& known, int knownCount,
+                                  std::int16_t removed) {
+  const int mc = t.mechanismCount;
+  std::vector<std::vector<std::int16_t>> unknown(static_cast<std::size_t>(mc));
+  for (int p = 1; p <= mc; ++p)
+    for (int j = 1; j <= 3; ++j) {
+      const std::int16_t m = t.mechanismElements[p][j];
+      bool isKnown = m == removed;
+      for (int i = 1; i <= knownCount; ++i) isKnown = isKnown || m == known[i];
+      if (!isKnown) unknown[static_cast<std::size_t>(p - 1)].push_back(m);
+    }
+  std::vector<Product> products;
+  for (const auto& u : unknown)
+    if (u.empty()) return products;
+  std::vector<std::size_t> choice(static_cast<std::size_t>(mc), 0);
+  for (;;) {
+    std::vector<std::int16_t> sequence;
+    for (int p = 0; p < mc; ++p) sequence.push_back(unknown[static_cast<std::size_t>(p)][choice[static_cast<std::size_t>(p)]]);
+    bool repeated = false;
+    for (int p = 0; p < mc; ++p)
+      for (int q = p + 1; q < mc; ++q) repeated = repeated || sequence[static_cast<std::size_t>(p)] == sequence[static_cast<std::size_t>(q)];
+    if (!repeated) {
+      Product product{1, {}};
+      for (int p = 1; p <= mc; ++p) {
+        const std::int16_t m = sequence[static_cast<std::size_t>(p - 1)];
+        product.codes.push_back(m == t.mechanismElements[p][2]   ? FACTOR_K
+                                : m == t.mechanismElements[p][3] ? FACTOR_ONE_MINUS_K
+                                                                 : FACTOR_MINUS_ONE);
+      }
+      sequence.push_back(removed);
+      for (int i = 1; i <= knownCount; ++i) sequence.push_back(known[i]);
+      for (std::size_t i = 0; i < sequence.size(); ++i)
+        for (std::size_t j = i + 1; j < sequence.size(); ++j)
+          if (sequence[j] < sequence[i]) product.sign = -product.sign;
+      products.push_back(product);
+    }
+    std::size_t p = 0;
+    while (p < choice.size() && ++choice[p] == unknown[p].size()) choice[p++] = 0;
+    if (p == choice.size()) return products;
+  }
+}
+
+// For every element set of three schemes up to 8 mechanisms and 13 elements, with either
+// O or X removed: the terms, their signs and their order as every tuple gives them.
+TEST(RatioExpression, TheExpansionGivesEveryProductInCountingOrder) {
+  const std::vector<GridSlot> schemes[] = {
+      {{"Oab.", 2.5f}, {"bcX.", -3.0f}, {"cde.", 1.6f}, {".Oc1", 0.0f}, {".ae2", 0.0f}},
+      {{"abc.", -2.0f}, {"adO.", -1.6f}, {"def.", -3.7f}, {"gcX.", -2.0f}, ".eO1", ".Xf2", ".gd3", ".ec4"},
+      {{"Oab.", -2.0f}, {"bcd.", -2.5f}, {"deX.", -1.7f}, {"afg.", 2.2f, 0.96f}, {"ghX.", -3.1f}, ".fc1", ".Oe2",
+       ".bh3"},
+  };
+  int compared = 0;
+  for (const auto& slots : schemes) {
+    const SchemeTopology t = topologyOf(slots);
+    SCOPED_TRACE(std::to_string(t.mechanismCount) + " mechanisms, " + std::to_string(t.elementCount) + " elements");
+    const std::int16_t n = t.engagedPerMode;
+    OneBased<std::int16_t, 4> c{};
+    for (int i = 1; i <= n; ++i) c[i] = static_cast<std::int16_t>(i);
+    std::int16_t done = 0;
+    do {
+      for (const std::int16_t removed : {std::int16_t{1}, std::int16_t{2}}) {
+        const std::vector<Product> expected = everyProduct(t, c, n, removed);
+        RatioExpressionTable x;
+        std::int16_t count = 0;
+        expandDeterminantTerms(x, t, c, n, removed, count);
+        if (expected.size() > static_cast<std::size_t>(MAX_TERMS)) {
+          EXPECT_EQ(count, -1);
+          continue;
+        }
+        ASSERT_EQ(count, static_cast<int>(expected.size()));
+        for (int term = 1; term <= count; ++term) {
+          Product got{x.sign[term], {}};
+          for (int p = 1; p <= t.mechanismCount; ++p) got.codes.push_back(x.code[term][p]);
+          ASSERT_EQ(got, expected[static_cast<std::size_t>(term - 1)]) << "term " << term;
+        }
+        ++compared;
+      }
+      nextCombination(t.elementCount, n, c, done);
+    } while (!done);
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 RatioExpressionTable tableOf(int t1, std::vector<std::vector<std::int16_t>> codes) {

@@ -11,6 +11,7 @@
 #include "study_fixture.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using namespace cp866::literals;
@@ -59,8 +60,8 @@ TEST(ResultReport, OneSetColumnForColumn) {
   const int parking = find(s, "Рекомендуемый режим стоянки:");
   ASSERT_GT(parking, 0);
   EXPECT_EQ(L[static_cast<std::size_t>(parking)], "Рекомендуемый режим стоянки:       *X");
-  EXPECT_FLOAT_EQ(s.report.parking.bestSum, 0.25f);
-  EXPECT_FLOAT_EQ(s.report.parking.totalSum, 0.25f);
+  EXPECT_FLOAT_EQ(s.results.records.parking.bestSum, 0.25f);
+  EXPECT_FLOAT_EQ(s.results.records.parking.totalSum, 0.25f);
   EXPECT_EQ(cols(s.raw[static_cast<std::size_t>(parking + 1)], 71, 78), "     0.3");
   // Gear torque on the sun and planet speed.
   const std::string& gearHeads = s.raw[static_cast<std::size_t>(parking + 5)];
@@ -112,8 +113,8 @@ TEST(ResultReport, AParkingCandidateWhoseSpeedsCannotBeSolvedIsNone) {
   ASSERT_EQ(solveModeSpeeds(t.elementCount, 1, t.mechanismElements, t.mechanismCount, t.engagedPerMode,
                             locked, t.mechanismK, a, b), 1);
 
-  EXPECT_EQ(s.report.parking.candidate, 1);
-  EXPECT_NEAR(s.report.parking.bestSum, 20.093f, 0.001f);
+  EXPECT_EQ(s.results.records.parking.candidate, 1);
+  EXPECT_NEAR(s.results.records.parking.bestSum, 20.093f, 0.001f);
   const int parking = find(s, "Рекомендуемый режим стоянки:");
   ASSERT_GT(parking, 0);
   EXPECT_EQ(s.lines[static_cast<std::size_t>(parking)], "Рекомендуемый режим стоянки:       *X  C2  C3");
@@ -122,9 +123,9 @@ TEST(ResultReport, AParkingCandidateWhoseSpeedsCannotBeSolvedIsNone) {
   // With X braked in mode 1 itself there are no speeds to compare with: no candidate.
   Study stop = studyOfSets(lep, {{'s', 'X', '3'}});
   ASSERT_EQ(stop.outcome, AnalysisOutcome::Done);
-  EXPECT_EQ(stop.report.parking.candidate, 0);
-  EXPECT_EQ(stop.report.parking.bestSum, 0.0f);
-  EXPECT_EQ(stop.report.parking.totalSum, 0.0f);
+  EXPECT_EQ(stop.results.records.parking.candidate, 0);
+  EXPECT_EQ(stop.results.records.parking.bestSum, 0.0f);
+  EXPECT_EQ(stop.results.records.parking.totalSum, 0.0f);
   const int none = find(stop, "Рекомендуемый режим стоянки:");
   ASSERT_GT(none, 0);
   EXPECT_EQ(stop.lines[static_cast<std::size_t>(none)], "Рекомендуемый режим стоянки:");
@@ -178,27 +179,27 @@ TEST(ResultReport, FivePlanetarySetsMakeASecondGearTable) {
 
 namespace {
 
-// A report built straight from an analysis block filled by hand: `modes` modes of the
-// same engaged set, each with an expression text of `length` characters.
+// A report built straight from records filled by hand: `modes` modes of the same
+// engaged set, each with an expression text of `length` characters.
 Study crafted(const Scheme& scheme, int modes, int length, std::initializer_list<char> engaged) {
   Study s;
   s.scheme = scheme;
   const auto& topo = scheme.topology;
   int error = 0;
   s.xms.allocate(AnalysisStore::SIZE_KB, s.report.analysis.handle, error);
-  std::string labels(30, ' '), engagedLabels(200, ' ');
+  AnalysisRecords& records = s.results.records;
+  records.elementLabels.fill(' ');
+  records.engagedLabels.fill(' ');
   for (int j = 1; j <= topo.elementCount; ++j) {
-    labels[static_cast<std::size_t>(2 * (j - 1))] = 'T';
-    labels[static_cast<std::size_t>(2 * j - 1)] = topo.elementLetters[j];
+    records.elementLabels[static_cast<std::size_t>(2 * (j - 1))] = 'T';
+    records.elementLabels[static_cast<std::size_t>(2 * j - 1)] = topo.elementLetters[j];
   }
-  s.xms.store(labels.data(), s.report.analysis.handle, AnalysisStore::ELEMENT_LABELS, 30, error);
-  s.xms.store(engagedLabels.data(), s.report.analysis.handle, AnalysisStore::ENGAGED_LABELS, 200, error);
-  std::string text(AnalysisStore::EXPRESSION_BYTES, ' ');
+  std::array<char, EXPRESSION_BYTES> text{};
+  text.fill(' ');
   for (int c = 0; c < length; ++c) text[static_cast<std::size_t>(c)] = static_cast<char>('a' + c % 26);
   s.results.analysedModeCount = static_cast<std::int16_t>(modes);
   for (int i = 1; i <= modes; ++i) {
-    s.xms.store(text.data(), s.report.analysis.handle, AnalysisStore::expressionOffset(i),
-                AnalysisStore::EXPRESSION_BYTES, error);
+    records.expressions[i] = text;
     s.results.modeRatio[i] = 2.0f;
     s.results.modeEfficiency[i] = 0.9f;
     int p = 0;
@@ -206,7 +207,7 @@ Study crafted(const Scheme& scheme, int modes, int length, std::initializer_list
     s.results.expressionLength[i] = static_cast<std::int16_t>(length);
   }
   EXPECT_EQ(buildResultReport(scheme.entry, topo, s.results, s.xms, s.report), ReportOutcome::Done);
-  s.raw = reportLines(s.xms, s.report);
+  s.raw = reportLines(s.xms, s.report).value_or(std::vector<std::string>{});
   for (const auto& l : s.raw) s.lines.push_back(trimmed(l));
   return s;
 }

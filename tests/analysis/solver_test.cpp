@@ -9,6 +9,7 @@
 #include "common/sequences.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "common/cp866.h"
 
 using namespace scheme;
+using namespace analysis;
 
 namespace study_test {
 
@@ -34,6 +35,14 @@ Scheme fiveDofChain() {
   return schemeOf({"Oab.", {"bcd.", -2.5f}, {"deX.", 2.0f, 0.96f}, ".fa1", ".Oc2"});
 }
 
+Scheme tenSpeedFourSets() {
+  // Common sun a of the first two sets; the first set's ring b and the second set's
+  // carrier the input; the fourth set's ring is the first set's carrier c, its carrier
+  // the output.
+  return schemeOf({{"abc.", -2.0f}, {"adO.", -1.6f}, {"def.", -3.7f}, {"gcX.", -2.0f}, ".eO1", ".Xf2", ".gd3",
+                   ".ec4"});
+}
+
 void enumerateAll(Study& s, const std::string& cp866Letters) {
   const auto& topo = s.scheme.topology;
   const ElementList list =
@@ -52,7 +61,9 @@ void markAll(Study& s) {
 void analyse(Study& s) {
   const AnalysisInputs in{s.scheme.entry, s.scheme.topology, s.table, s.sortedOrder, s.marks};
   s.outcome = analyseModes(in, s.xms, s.results, s.report);
-  s.raw = reportLines(s.xms, s.report);
+  const auto lines = reportLines(s.xms, s.report);
+  EXPECT_TRUE(lines.has_value());
+  s.raw = lines.value_or(std::vector<std::string>{});
   s.lines.clear();
   for (const auto& l : s.raw) s.lines.push_back(trimmed(l));
 }

@@ -17,6 +17,8 @@
 
 namespace study_test {
 
+using namespace analysis;
+
 // Schemes are written in the grid notation of support/scheme_fixture.h.
 using test_support::GridSlot;
 using test_support::Scheme;
@@ -28,6 +30,11 @@ Scheme ravigneauxFourSpeed();   // Ravigneaux set (k < 0 and k > 0), 3 clutches:
 Scheme lepelletierSixSpeed();   // simple set + Ravigneaux, 3 clutches, sun held by brake h: dof 4
 Scheme fourSetEightSpeed();     // 4 sets, 3 clutches, 11 elements: dof 4
 Scheme fiveDofChain();          // 3 sets, 2 clutches: dof 5
+// Four simple sets, brakes a and b, four clutches: 8 mechanisms, 13 elements, dof 5;
+// its six shift elements (TEN_SPEED_SHIFT_ELEMENTS) give 14 forward modes, ten gears in
+// the longest clutch-to-clutch sequence.
+Scheme tenSpeedFourSets();
+inline constexpr const char* TEN_SPEED_SHIFT_ELEMENTS = "a b C1 C2 C3 C4";
 
 // The real gear sets above by name, for the tests that hold a property over all of them.
 struct NamedScheme {

@@ -15,6 +15,7 @@
 #include "support/command_run.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 namespace fs = std::filesystem;
@@ -126,20 +127,46 @@ TEST(BatchFiles, SchemeArgumentsAreReadOnlyAsFarAsASchemeCanReach) {
     }
 }
 
+TEST(BatchFiles, ACurrentSchemeFileWithAMechanismNameGivenTwiceIsRefused) {
+  // Figures keyed by mechanism name would merge two mechanisms; two names that were
+  // control codes are two blanks.
+  const std::string dir = folder("repeated_names");
+  const struct {
+    int first, second;
+    char a, b;
+    const char* shown;
+  } cases[] = {{1, 4, 'x', 'x', "x"}, {2, 8, '\x1b', '\x7f', " "}, {3, 5, 'q', 'q', "q"}};
+  for (const auto& c : cases) {
+    Scheme s = simpsonThreeSpeed();
+    s.entry.mechanismNames[c.first] = c.a;
+    s.entry.mechanismNames[c.second] = c.b;
+    const std::string scheme = dir + "names.dat";
+    ASSERT_TRUE(platform::saveFile(scheme, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::Current)).ok());
+    for (const char* format : {"text", "json", "csv"}) {
+      const CommandRun r = vesk("--report", quote(scheme) + " --format " + format);
+      EXPECT_EQ(r.status, 1) << format;
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("names.dat: the mechanism names (record 8) give \"" + std::string(c.shown) + "\" to slots " +
+                           std::to_string(c.first) + " and " + std::to_string(c.second)),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}
+
 TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
   const std::string dir = folder("title");
   Scheme s = simpsonThreeSpeed();
-  const std::string title("A\x1b[31mB\nC\rD\0E\x1f", 14);
+  const std::string title("A\x1b[31mB\nC\rD\0E\x1f" "F\x7f" "G", 17);
   s.entry.title.fill(BLANK);
   for (std::size_t i = 0; i < title.size(); ++i) s.entry.title[static_cast<long>(i) + 1] = title[i];
   s.entry.mechanismNames[1] = '\x1b';  // names travel in the current-scheme form
-  s.entry.mechanismNames[2] = '\n';
   const std::string scheme = dir + "title.dat";
   ASSERT_TRUE(platform::saveFile(scheme, encodeSchemeFile(s.entry, s.topology, SchemeFileForm::Current)).ok());
   const CommandRun r = vesk("--report", quote(scheme) + " --out " + quote(dir + "out.txt"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), " Схема: A [31mB C D E");
-  for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), " Схема: A [31mB C D E F G");
+  for (char c : r.out) EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << int(c);
   // Every line of the result file is whole: 80 characters, CR LF, as many as printed.
   const auto bytes = platform::readWholeFile(dir + "out.txt");
   ASSERT_TRUE(bytes);
@@ -148,6 +175,28 @@ TEST(BatchFiles, ControlCodesOfTheTitleAndTheNamesAreBlanks) {
     EXPECT_EQ(bytes->substr(at + 80, 2), "\r\n");
     for (std::size_t k = at; k < at + 80; ++k)
       EXPECT_GE(static_cast<unsigned char>((*bytes)[k]), 0x20) << "line " << at / 82 + 1;
+  }
+}
+
+TEST(BatchFiles, FileNamesThatCannotBeWrittenAreShownEscaped) {
+  const std::string dir = folder("escaped_names");
+  const std::string scheme = quote(writeScheme(simpsonThreeSpeed(), dir + "s.dat"));
+  const std::string missing = dir + "no/\x1b[2J";
+  const struct {
+    std::string command, arguments;
+  } cases[] = {
+      {"--report", scheme + " --out " + quote(missing + ".txt")},
+      {"--report", scheme + " --format csv --out " + quote(missing + ".csv")},
+      {"--chart", scheme + " --out " + quote(missing + ".svg")},
+      {"--convert", scheme + " " + quote(missing + ".json")},
+      {"--script", quote(missing)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const CommandRun r = vesk(c.command, c.arguments);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("no/\\x1B[2J"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "support/command_run.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 

@@ -72,8 +72,19 @@ TEST(CommandLine, MalformedLinesNameTheArgumentAndTheReason) {
       {"--report --format=xml " + kSimpson, "--report", "--format: 'xml' is none of text, json, csv"},
       {"--report", "--report", "SCHEME: no scheme file given"},
       {"--chart " + kSimpson + " --size 960x100 --out c.svg", "--chart", "--size: height 100 is not in 320..4096"},
+      // Numbers beyond the type they are read into are refused for their range, never wrapped.
+      {"--chart " + kSimpson + " --size 4294967616x400 --out c.svg", "--chart",
+       "--size: width 4294967616 is not in 320..4096"},
+      {"--chart " + kSimpson + " --size 400x18446744073709552000 --out c.svg", "--chart",
+       "--size: height 18446744073709552000 is not in 320..4096"},
+      {"--sequences " + kSimpson + " --top 4294967297", "--sequences", "--top: 4294967297 is not in 1..100"},
+      {"--extra-ratios 2.2,0.5 --clutch-link 4294967297", "--extra-ratios", "--clutch-link: 4294967297 is not in 1..2"},
+      // The user's control codes are shown, not sent to the terminal.
+      {"--sequences " + kSimpson + " --top " + test_support::shellQuoted("\x1b[2J"), "--sequences",
+       "--top: '\\x1B[2J' is not a whole number"},
+      {test_support::shellQuoted("--bo\x7fgus"), "", "--bo\\x7Fgus: unknown option"},
       {"--convert a.dat", "--convert", "OUT: missing"},
-      {"report", "", "report: unexpected argument"},
+      {"a.json report", "", "report: unexpected argument"},
       {"--trace t.txt --report " + kSimpson, "", "--report: a batch command must be the first argument"},
       {"--snap-dir .", "", "--snap-dir: goes with --script"},
   };
@@ -139,9 +150,18 @@ TEST(ProgramLine, TheInteractiveProgramsOptions) {
   EXPECT_EQ(line.options.tracePath, "t.txt");
   EXPECT_EQ(line.options.snapshotDir, "d");
   EXPECT_TRUE(line.options.headless());
+  EXPECT_EQ(line.schemePath, "");
   ASSERT_TRUE(batch::readProgramLine({}, line, error));
   EXPECT_FALSE(line.options.headless());
   EXPECT_FALSE(line.help || line.version);
+  // The scheme to start on, before or after the options, or after -- when it looks like one.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"g.json"}, {"--script", "s.txt", "g.json"}, {"g.json", "--trace", "t"}}) {
+    ASSERT_TRUE(batch::readProgramLine(args, line, error)) << error.reason;
+    EXPECT_EQ(line.schemePath, "g.json");
+  }
+  ASSERT_TRUE(batch::readProgramLine({"--", "-g.json"}, line, error)) << error.reason;
+  EXPECT_EQ(line.schemePath, "-g.json");
 
   const struct {
     std::vector<std::string> args;
@@ -150,7 +170,9 @@ TEST(ProgramLine, TheInteractiveProgramsOptions) {
       {{"--script"}, "--script", "needs a value"},
       {{"--trace="}, "--trace", "needs a value"},
       {{"--snap-dir", "d"}, "--snap-dir", "goes with --script"},
-      {{"--script", "s.txt", "x"}, "x", "unexpected argument"},
+      {{"--script", "s.txt", "x", "y"}, "y", "unexpected argument"},
+      {{""}, "SCHEME", "needs a file name"},
+      {{"g.json", "--report"}, "--report", "a batch command must be the first argument"},
       {{"--script", "a", "--script", "b"}, "--script", "given more than once"},
   };
   for (const auto& c : wrong) {
@@ -169,7 +191,8 @@ TEST(WholeNumberIn, TakesOnlyWholeNumbersInTheRange) {
       {"1e1", 0, "'1e1' is not a whole number"},     {"2.0", 0, "'2.0' is not a whole number"},
       {"", 0, "'' is not a whole number"},           {" 3", 0, "' 3' is not a whole number"},
       {"0", 0, "0 is not in 1..100"},                {"101", 0, "101 is not in 1..100"},
-      {"-4", 0, "-4 is not in 1..100"},              {"99999999999999999999", 0, "'99999999999999999999' is not a whole number"},
+      {"-4", 0, "-4 is not in 1..100"},              {"99999999999999999999", 0, "99999999999999999999 is not in 1..100"},
+      {"4294967297", 0, "4294967297 is not in 1..100"},  {"-9223372036854775809", 0, "-9223372036854775809 is not in 1..100"},
   };
   for (const auto& c : cases) {
     std::string reason;

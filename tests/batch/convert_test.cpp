@@ -1,14 +1,17 @@
 // vesk --convert run as the real executable, and the batch front ends fed JSON schemes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/files.h"
 #include "scheme/scheme_files.h"
 #include "study_fixture.h"
 #include "support/command_run.h"
+#include "support/scratch_directory.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 
@@ -109,6 +112,50 @@ TEST(ConvertCommand, ArgumentsAndFiles) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("broken.json: parse error at line 3, column 16"), std::string::npos) << r.err;
   EXPECT_FALSE(platform::fileExists(scratch("broken.dat")));
+}
+
+TEST(ConvertCommand, NeverWritesThroughALinkOntoItsInput) {
+  const test_support::ScratchDirectory dir("vesk_convert_link");
+  const std::string dat = dir.prefix() + "s.dat", json = dir.prefix() + "s.json";
+  ASSERT_EQ(convert(example("simpson3.json"), dat).status, 0);
+  ASSERT_EQ(convert(dat, json).status, 0);
+  const std::string datBytes = contents(dat), jsonText = contents(json);
+  std::filesystem::create_symlink("s.dat", dir.path() / "link.json");
+  std::filesystem::create_symlink("s.json", dir.path() / "link.dat");
+  for (const auto& [in, out] : {std::pair{dat, dir.prefix() + "link.json"}, std::pair{json, dir.prefix() + "link.dat"}}) {
+    SCOPED_TRACE(out);
+    const CommandRun r = convert(in, out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vesk: " + out + ": names IN itself\ntry 'vesk --convert --help'\n");
+  }
+  EXPECT_EQ(contents(dat), datBytes);
+  EXPECT_EQ(contents(json), jsonText);
+}
+
+TEST(ConvertCommand, MessagesShowControlCodesAndNeverAbort) {
+  const test_support::ScratchDirectory dir("vesk_convert_messages");
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* message;  // after "FILE: "
+  } cases[] = {
+      {"key.json", R"({"slots": [], "\u001b[2J": 1})", "the document: unknown key \"\\x1B[2J\""},
+      {"del.json", R"({"slots": [], "title": "a\u007f"})",
+       "title: character 2 is the control code \\x7F, which a scheme file does not hold"},
+      {"big.json", R"({"slots":[],"title":1e400})", "title: 1e400 is beyond the range of any real (line 1, column 21)"},
+      {"esc\x1b.json", R"({"slots": 1})", "slots: must be an array, not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.prefix() + c.file;
+    ASSERT_TRUE(platform::writeFileAtomic(path, c.text));
+    for (const char* command : {"--convert", "--report"}) {
+      const CommandRun r = vesk(std::string(command) + " " + quote(path) + (command[2] == 'c' ? " " + quote(path + ".dat") : ""));
+      EXPECT_EQ(r.status, 1) << command;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << command << ": " << r.err;
+      EXPECT_EQ(r.err.find_first_of("\x1b\x7f"), std::string::npos) << command << ": " << r.err;
+    }
+  }
 }
 
 TEST(ConvertCommand, BatchFrontEndsReadEitherForm) {

@@ -12,6 +12,7 @@
 #include "support/command_run.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using test_support::CommandRun;
@@ -76,10 +77,22 @@ TEST(SequencesCommand, SimpsonChainAsTextAndJson) {
   ASSERT_EQ(doc["sequences"].size(), 1u);
   const auto& gears = doc["sequences"][0]["gears"];
   ASSERT_EQ(gears.size(), 3u);
-  EXPECT_EQ(gears[0]["elements"], "TbC1");
-  EXPECT_TRUE(gears[0]["step"].is_null());
-  EXPECT_NEAR(gears[2]["step"].get<double>(), 1.5, 1e-5);
-  EXPECT_EQ(doc["sequences"][0]["reverse"][0]["elements"], "TbC2");
+  EXPECT_EQ(gears[0]["engaged"], nlohmann::json::parse(R"(["Tb", "C1"])"));
+  EXPECT_EQ(gears[1]["ratioStep"], 1.5);  // 1.5 / 1.0, in the shortest form
+  EXPECT_TRUE(gears[2]["ratioStep"].is_null());
+  EXPECT_EQ(gears[2]["ratioStepReason"], "last-mode");
+  EXPECT_EQ(doc["sequences"][0]["reverse"][0]["engaged"], nlohmann::json::parse(R"(["Tb", "C2"])"));
+
+  // Each gear is a mode of --report --format json under the same names, its ratio the
+  // same number as written there.
+  const CommandRun report = vesk("--report " + scheme + " --format json");
+  ASSERT_EQ(report.status, 0) << report.err;
+  const nlohmann::json modes = nlohmann::json::parse(report.out)["modes"];
+  for (const auto& gear : gears) {
+    bool found = false;
+    for (const auto& mode : modes) found = found || (mode["engaged"] == gear["engaged"] && mode["ratio"] == gear["ratio"]);
+    EXPECT_TRUE(found) << gear.dump();
+  }
 }
 
 TEST(SequencesCommand, BadLinesAndSchemesWithoutForwardGears) {

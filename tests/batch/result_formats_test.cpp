@@ -18,8 +18,10 @@
 #include "support/command_run.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
+using batch::CsvStyle;
 using batch::StudyResults;
 using batch::studyResultsCsv;
 using batch::studyResultsJson;
@@ -54,10 +56,12 @@ std::vector<std::string> csvLines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> cells(const std::string& line) {
+std::vector<std::string> cells(const std::string& line, char separator = ',') {
   std::vector<std::string> out(1);
+  bool quoted = false;
   for (char c : line) {
-    if (c == ',') out.emplace_back();
+    if (c == '"') quoted = !quoted;
+    if (c == separator && !quoted) out.emplace_back();
     else out.back().push_back(c);
   }
   return out;
@@ -78,7 +82,7 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
     ASSERT_EQ(s.outcome, AnalysisOutcome::Done);
     const Json doc = Json::parse(studyResultsJson(valuesOf(s)));
     const SchemeTopology& t = s.scheme.topology;
-    const AnalysisRecords& rec = s.report.records;
+    const AnalysisRecords& rec = s.results.records;
     ASSERT_EQ(doc["modes"].size(), static_cast<std::size_t>(s.results.analysedModeCount));
     ASSERT_EQ(doc["elements"].size(), static_cast<std::size_t>(t.elementCount));
     for (int i = 1; i <= s.results.analysedModeCount; ++i) {
@@ -103,7 +107,7 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
       }
       for (int j = 1; j <= t.elementCount; ++j)
         expectReal(m["speeds"][doc["elements"][static_cast<std::size_t>(j - 1)].get<std::string>()],
-                   rec.speeds[i][j], "speed " + std::to_string(j));
+                   rec.speeds[i].w[j], "speed " + std::to_string(j));
       for (int p = 1; p <= t.mechanismCount; ++p)
         expectReal(m["mechanismTorques"][doc["mechanisms"][static_cast<std::size_t>(p - 1)].get<std::string>()],
                    rec.torques[i][p], "torque " + std::to_string(p));
@@ -125,8 +129,8 @@ TEST(ResultFormats, JsonHoldsTheAnalysisValues) {
       for (const auto& line : s.lines) printed = printed || line.find(formula.substr(0, 40)) != std::string::npos;
       EXPECT_TRUE(printed) << formula;
     }
-    expectReal(doc["parkingSpeedSquares"], s.report.parking.bestSum, "parking");
-    expectReal(doc["forwardSpeedSquares"], s.report.parking.totalSum, "sum of squares");
+    expectReal(doc["parkingSpeedSquares"], s.results.records.parking.bestSum, "parking");
+    expectReal(doc["forwardSpeedSquares"], s.results.records.parking.totalSum, "sum of squares");
     ASSERT_EQ(doc["recommendedParking"].size(), static_cast<std::size_t>(t.engagedPerMode));
   }
 }
@@ -143,6 +147,8 @@ TEST(ResultFormats, SpecialValuesByHand) {
   EXPECT_EQ(modes[1]["ratioReason"], "stop-of-x");
   EXPECT_EQ(modes[1]["supportTorques"], Json::parse("[1.0, 0.0]"));  // the brake on X takes the unit load
   EXPECT_EQ(modes[2]["ratio"], -1.0);
+  EXPECT_TRUE(modes[2]["ratioStep"].is_null());  // into the undefined ratio: the report leaves it blank
+  EXPECT_EQ(modes[2]["ratioStepReason"], "undefined-ratio");
   EXPECT_EQ(modes[3]["ratioReason"], "undefined-ratio");
   EXPECT_EQ(modes[3]["ratioStepReason"], "last-mode");
   EXPECT_EQ(modes[3]["efficiency"], 0.0);
@@ -165,6 +171,7 @@ TEST(ResultFormats, SpecialValuesByHand) {
   EXPECT_EQ(cells(lines[4])[column("speeds.a")], "");
   EXPECT_EQ(cells(lines[3])[column("planetSpeeds.y")], "");
   EXPECT_EQ(cells(lines[3])[column("ratio")], "-1");
+  EXPECT_EQ(cells(lines[3])[column("ratioStep")], "");
 }
 
 TEST(ResultFormats, PowerFiguresAreThoseOfThePowerFlow) {
@@ -196,7 +203,8 @@ TEST(ResultFormats, PowerFiguresAreThoseOfThePowerFlow) {
         expectReal(m["meshingPowers"][std::string(1, mechanismName(t, p))], f.mechanisms[p].meshing, "meshing");
       }
       expectReal(m["circulatingPower"], f.circulating, "circulating");
-      EXPECT_EQ(m["circulates"], f.circulates ? 1 : 0);
+      EXPECT_EQ(m["circulates"], f.circulates);
+      EXPECT_TRUE(m["circulates"].is_boolean());
       expectReal(m["efficiencyEstimate"], f.estimatedEfficiency, "estimate");
     }
     EXPECT_GT(transmitting, 0);
@@ -223,6 +231,35 @@ TEST(ResultFormats, CsvHeaderAndRows) {
   EXPECT_EQ(std::stof(first[5]), s.results.modeEfficiency[1]);
 }
 
+TEST(ResultFormats, CsvForSpreadsheetsOfEveryLocale) {
+  // The same rows in every style: cells parted by the separator, reals with the decimal
+  // mark asked for, a text holding the separator quoted.
+  const Study s = studyOf(simpsonThreeSpeed());
+  const std::vector<std::string> plain = csvLines(studyResultsCsv(valuesOf(s)));
+  const struct {
+    CsvStyle style;
+    const char* ratio;  // of the second mode, 2.5
+  } cases[] = {{{',', false}, "2.5"}, {{';', true}, "2,5"}, {{';', false}, "2.5"}, {{'\t', true}, "2,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.style.separator) + (c.style.decimalComma ? " decimal comma" : ""));
+    const std::vector<std::string> lines = csvLines(studyResultsCsv(valuesOf(s), c.style));
+    ASSERT_EQ(lines.size(), plain.size());
+    const std::vector<std::string> header = cells(lines[0], c.style.separator);
+    EXPECT_EQ(header, cells(plain[0]));
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+      const std::vector<std::string> got = cells(lines[row], c.style.separator), want = cells(plain[row]);
+      ASSERT_EQ(got.size(), want.size()) << lines[row];
+      for (std::size_t col = 0; col < got.size(); ++col) {
+        std::string expected = want[col];
+        const bool real = header[col] != "formula" && expected.find('.') != std::string::npos;
+        if (real && c.style.decimalComma) expected[expected.find('.')] = ',';
+        EXPECT_EQ(got[col], expected) << header[col];
+      }
+    }
+    EXPECT_EQ(cells(lines[2], c.style.separator)[3], c.ratio);
+  }
+}
+
 TEST(ResultFormats, ReportCommandFormats) {
   const std::string scheme = quote(std::string(EXAMPLES_DIR) + "/simpson3.json");
   const Study s = studyOf(simpsonThreeSpeed());
@@ -243,5 +280,27 @@ TEST(ResultFormats, ReportCommandFormats) {
     r = report(scheme + bad);
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_NE(r.err.find("--format"), std::string::npos) << r.err;
+  }
+
+  // CSV for a spreadsheet with decimal commas, and the lines that cannot make one.
+  r = report(scheme + " --format csv --csv-separator ';' --decimal-comma");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, studyResultsCsv(valuesOf(s), {';', true}));
+  r = report(scheme + " --format=csv --csv-separator=tab");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, studyResultsCsv(valuesOf(s), {'\t', false}));
+  const struct {
+    const char* arguments;
+    const char* message;
+  } bad[] = {
+      {" --format csv --decimal-comma", "vesk: --decimal-comma: needs --csv-separator ; or tab"},
+      {" --format csv --csv-separator '|'", "vesk: --csv-separator: '|' is none of , ; tab"},
+      {" --format json --csv-separator ';'", "vesk: --csv-separator: goes with --format csv"},
+      {" --decimal-comma", "vesk: --decimal-comma: goes with --format csv"},
+  };
+  for (const auto& c : bad) {
+    r = report(scheme + c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
   }
 }

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace scheme;
+using namespace analysis;
 using test_support::runCommand;
 using test_support::shellQuoted;
 

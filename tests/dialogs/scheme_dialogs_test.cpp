@@ -226,3 +226,42 @@ TEST_F(Dialogs, FortyFilesGiveThirtyOneNamesInABoxThatFitsTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// JSON schemes beside the binary ones: a name ending in .json (any case) is listed at
+// any size up to the JSON limit, 560 bytes or not, and marked "J" in the column after
+// the name; the binary names stay unmarked; a name that cannot be typed back, a file
+// too large, and other files are not listed.
+TEST_F(Dialogs, JsonSchemesAreListedBesideTheBinaryOnesAndMarked) {
+  const auto start = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const struct {
+    std::string name;
+    std::size_t size;
+    int row;  // 0: not listed
+  } files[] = {  // newest first
+      {"A.DAT", 560, 1},         {"B.JSON", 300, 2},           {"c.json", 560, 3},
+      {"D.Json", 2, 4},          {"BIG.JSON", 64 * 1024 + 1, 0}, {"E.TXT", 300, 0},
+      {"LONGER12.json", 300, 0}, {"F.json.DAT", 300, 0},
+  };
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    scheme(files[i].name, files[i].size);
+    fs::last_write_time(dir_ / "DATA" / files[i].name, start - std::chrono::seconds(i));
+  }
+  std::string name;
+  EXPECT_EQ(choose("key Down\nkey Enter\n", name), dialogs::SchemeFileChoice::Load);
+  EXPECT_EQ(name, "B.JSON      ");
+  EXPECT_EQ(screen_.traceWith("font=FONT13 colour=124 \"").size(), 5u);  // the exit row and four names
+  EXPECT_EQ(screen_.traceWith("x=48 ").size(), 3u);
+  for (const auto& f : files) {
+    if (f.row == 0) continue;
+    const std::string row = " y=" + std::to_string(4 + f.row) + " font=FONT13 ";
+    EXPECT_EQ(screen_.traceWith("x=35" + row + "colour=124 \"" + platform::paddedName(f.name) + "\"").size(), 1u)
+        << f.name;
+    EXPECT_EQ(screen_.traceWith("x=48" + row + "colour=120 \"J\"").size(), f.name != "A.DAT" ? 1u : 0u) << f.name;
+  }
+  EXPECT_TRUE(dialogs::isJsonSchemeFile("D.Json      "));
+  EXPECT_FALSE(dialogs::isJsonSchemeFile("A.DAT       "));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // grid read back off the screen when no window covers it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -11,7 +12,9 @@
 #include "scheme/check_scheme.h"
 #include "scheme/grid_values.h"
 #include "scheme/scheme_files.h"
+#include "entry/check_window.h"
 #include "entry/scheme_screen.h"
+#include "formats/scheme_json.h"
 #include "screen/draw.h"
 #include "screen/resources.h"
 #include "support/scratch_directory.h"
@@ -418,6 +421,75 @@ TEST_F(SchemeScreenRun, TitleWindow) {
   EXPECT_EQ(s.traceWith("x=27 y=25 font=FONT13 colour=120 \"Имя (Заголовок) расчёта \"").size(), 1u);
   EXPECT_EQ(s.traceWith("x=29 y=6 font=FONT8_BOLD colour=120 \"Симпсон Без имени").size(), 1u);
   EXPECT_EQ(s->xms().blockCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A JSON scheme in DATA beside its binary form (what --convert makes of it), the newer
+// first, and a broken JSON scheme, oldest: reading the JSON one shows the grid that
+// reading the binary one shows; the broken one gives the window with the parser's place
+// and leaves the scheme as it was; saving after the JSON one writes the binary form
+// under the name without ".json", and a typed .json name is refused.
+TEST_F(SchemeScreenRun, JsonSchemesOfDataReadAsTheirBinaryFormAndSaveAsIt) {
+  const std::string json = readFile(std::string(EXAMPLES_DIR) + "/simpson3.json");
+  std::string error;
+  const auto binary = formats::schemeFileFromJson(json, error);
+  ASSERT_TRUE(binary) << error;
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"SIMPSON.JSON", json}, {"SIMPSON.DAT", *binary}, {"BAD.JSON", "{\n  \"title\": 3,\n"}};
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    ASSERT_TRUE(test_support::writeFile(dir_ / "DATA" / files[i].name, files[i].bytes));
+    fs::last_write_time(dir_ / "DATA" / files[i].name, now - std::chrono::minutes(1 + i));
+  }
+  const std::string asJson = kRead + "key Enter\nsnap json\n";
+  const std::string asBinary = kRead + "key Down\nkey Enter\nsnap binary\n";
+  const std::string broken = kRead + "key Down\nkey Down\nkey Enter\nkey Enter\nsnap broken\n";
+  run(asBinary + broken + asJson + kSave + "key Enter\n" + kSave + "key Del\nkey Del\nkey Del\nkey Del\n" +
+      "key Del\nkey Del\nkey Del\ntype X.JSON\nkey Enter\nkey Enter\nkey F10\n" + kLeave);
+
+  const auto dumpAfter = [&](const std::string& snap) {
+    const auto at = log_.find("snap " + snap + "\n");
+    EXPECT_NE(at, std::string::npos) << snap;
+    std::string dump;
+    for (auto line = log_.find('\n', at) + 1; line < log_.size() && log_.compare(line, 2, "  ") == 0;
+         line = log_.find('\n', line) + 1)
+      dump += log_.substr(line, log_.find('\n', line) - line + 1);
+    return dump;
+  };
+  EXPECT_NE(dumpAfter("binary").find("-2.000"), std::string::npos) << dumpAfter("binary");
+  EXPECT_EQ(dumpAfter("json"), dumpAfter("binary"));
+  EXPECT_EQ(dumpAfter("broken"), dumpAfter("binary"));  // the window gone, the scheme as it was
+  EXPECT_EQ(traced("font=FONT13 colour=240 \"Схема не считана:\""), 1u);
+  EXPECT_EQ(traced("colour=240 \"BAD.JSON: slots: missing\""), 0u);
+  EXPECT_EQ(traced("x=33 y=21 font=FONT13 colour=240 \"BAD.JSON: parse error at line 3,\""), 1u);
+
+  EXPECT_EQ(fileName_, "SIMPSON     ");
+  EXPECT_EQ(readFile(dir_ / "DATA" / "SIMPSON"), encodeSchemeFile(entry_, topology_, SchemeFileForm::User));
+  EXPECT_EQ(fs::file_size(dir_ / "DATA" / "SIMPSON"), 560u);
+  EXPECT_EQ(readFile(dir_ / "DATA" / "SIMPSON.JSON"), json);
+  EXPECT_EQ(traced("\" недоступен\""), 1u);
+  EXPECT_FALSE(fs::exists(dir_ / "DATA" / "X.JSON"));
+}
+
+TEST(WrapMessage, BreaksAtBlanksCutsLongWordsAndEndsWithDots) {
+  const struct {
+    std::string text;
+    int width, lines;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a.json: parse error at line 3, column 16: x", 16, 8,
+       {"a.json: parse", "error at line 3,", "column 16: x"}},
+      {"  one  ", 10, 2, {"one"}},
+      {"abcdefghijklmnop qr", 6, 8, {"abcdef", "ghijkl", "mnop", "qr"}},
+      {"aa bb cc dd ee ff", 5, 2, {"aa bb", "cc..."}},
+      {"", 5, 2, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wrapMessage(c.text, c.width, c.lines), c.expected) << c.text;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "scheme/scheme_files.h"
 #include "formats/scheme_json.h"
 #include "scheme/scheme_model.h"
+#include "json_round_trip.h"
 #include "support/scheme_fixture.h"
 #include "support/scratch_directory.h"
 
@@ -82,6 +83,10 @@ TEST(SchemeJson, ErrorsSayWhereAndWhat) {
       {R"({"title": "café", "slots": []})", "title: the character 'é' has no code-page-866 form"},
       {R"({"entry": "z", "slots": []})", "entry: must be \"k\" or \"teeth\", not \"z\""},
       {R"({"mechanismNames": "xyz", "slots": []})", "mechanismNames: 3 characters, it must have 8"},
+      {R"({"mechanismNames": "xyzxmpst", "slots": []})",
+       "mechanismNames: the name \"x\" is given twice (characters 1 and 4): each mechanism needs its own"},
+      {R"({"mechanismNames": "xyz mps ", "slots": []})",
+       "mechanismNames: the name \" \" is given twice (characters 4 and 8): each mechanism needs its own"},
       {slotsDoc("5"), "slots[0]: a slot must be an object, not a number"},
       {slotsDoc(R"({"firstLink": "a"})"), "slots[0]: \"slot\" is missing"},
       {slotsDoc(R"({"slot": 9})"), "slots[0]: slot: 9 is outside 1..8"},
@@ -114,13 +119,35 @@ TEST(SchemeJson, ErrorsSayWhereAndWhat) {
       {slotsDoc(p1 + R"(, "k": -2})"), "slots[0] (slot 1): \"efficiency\" is missing"},
       {slotsDoc(p1 + R"(, "k": -2, "efficiency": null})"), "slots[0] (slot 1): efficiency: must be a number, not null"},
       {slotsDoc(p1 + R"(, "z2": 60, "efficiency": 0.97})", R"("entry": "teeth", )"),
-       "slots[0] (slot 1): \"z1\" is missing (the scheme is entered by teeth)"},
+       "slots[0] (slot 1): \"z1\" is missing (the scheme is entered by teeth: k = z2 / z1; a simple "
+       "planetary gear has z2 negative, the ring's teeth)"},
       {slotsDoc(p1 + R"(, "z1": 40000, "z2": 60, "efficiency": 0.97})", R"("entry": "teeth", )"),
-       "slots[0] (slot 1): z1: 40000 is outside -32768..32767"},
+       "slots[0] (slot 1): z1: 40000 is outside -32768..32767 (k = z2 / z1; a simple planetary gear has z2 "
+       "negative, the ring's teeth)"},
       {slotsDoc(p1 + R"(, "z1": 30.5, "z2": 60, "efficiency": 0.97})", R"("entry": "teeth", )"),
-       "slots[0] (slot 1): z1: must be a whole number, not a number with a fraction"},
+       "slots[0] (slot 1): z1: must be a whole number, not a number with a fraction (k = z2 / z1; a simple "
+       "planetary gear has z2 negative, the ring's teeth)"},
       {slotsDoc(p1 + R"(, "k": -2, "k": -3, "efficiency": 0.97})"),
-       "the document: the key \"k\" is given twice in one object"},
+       "slots[0]: the key \"k\" is given twice in one object"},
+      {R"({"slots": [], "title": 1, "title": 2})", "the document: the key \"title\" is given twice in one object"},
+      // Numbers beyond any real stop the parser itself; the place is still given.
+      {R"({"slots":[],"title":1e400})", "title: 1e400 is beyond the range of any real (line 1, column 21)"},
+      {"{\"slots\": [\n  {\"slot\": 1},\n  {\"slot\": 2, \"k\": -1e999}]}",
+       "slots[1]: k: -1e999 is beyond the range of any real (line 3, column 20)"},
+      {"[1, [2, 1E+400]]", "[1][1]: 1E+400 is beyond the range of any real (line 1, column 9)"},
+      {slotsDoc(R"({"slot": 123456789012345678901234567890})"),
+       "slots[0]: slot: must be a whole number, not a number with a fraction"},
+      // Control codes are never stored, and a message shows them escaped.
+      {R"({"title": "a\u001b[2Jb", "slots": []})",
+       "title: character 2 is the control code \\x1B, which a scheme file does not hold"},
+      {R"({"title": "DEL\u007f", "slots": []})",
+       "title: character 4 is the control code \\x7F, which a scheme file does not hold"},
+      {R"({"mechanismNames": "xyz\tmpst", "slots": []})",
+       "mechanismNames: character 4 is the control code \\x09, which a scheme file does not hold"},
+      {slotsDoc(R"({"slot": 1, "firstLink": "\u0000", "secondLink": "a", "carrier": "X", "k": -2, "efficiency": 0.97})"),
+       "slots[0] (slot 1): firstLink: character 1 is the control code \\x00, which a scheme file does not hold"},
+      {R"({"slots": [], "\u001b[2J": 1})", "the document: unknown key \"\\x1B[2J\""},
+      {R"({"slots": [], "\u009b": 1})", "the document: unknown key \"\\xC2\\x9B\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -215,6 +242,20 @@ TEST(SchemeJson, TeethEntry) {
   EXPECT_NE(json.find("\"entry\": \"teeth\""), std::string::npos);
   EXPECT_NE(json.find(R"("carrier": "X", "z1": 30, "z2": -70, "efficiency": 0.97})"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("k": 2.5, "z1": 0, "z2": 50,)"), std::string::npos) << json;
+
+  // k = z2 / z1: the ring's teeth negative make a simple planetary gear; a positive z2 is
+  // taken as it stands, as the screens take it.
+  for (const auto& [z2, k] : {std::pair{-75, -2.5f}, std::pair{75, 2.5f}}) {
+    const std::string text = R"({"entry": "teeth", "slots": [{"slot": 1, "firstLink": "s", "secondLink": "a", )"
+                             R"("carrier": "X", "z1": 30, "z2": )" + std::to_string(z2) + R"(, "efficiency": 0.97}]})";
+    std::string error;
+    const auto file = schemeFileFromJson(text, error);
+    ASSERT_TRUE(file) << error;
+    SchemeEntry read = initialSchemeEntry();
+    SchemeTopology t = initialSchemeTopology();
+    decodeSchemeFile(*file, SchemeFileForm::User, read, t);
+    EXPECT_EQ(read.parameterK[1], k) << z2;
+  }
 }
 
 TEST(SchemeJson, RandomSavedSchemesComeBackByteForByte) {
@@ -290,4 +331,21 @@ TEST(SchemeJson, ReadingEitherForm) {
   EXPECT_FALSE(readSchemeFileAnyForm((dir / "missing.json").string(), error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
   EXPECT_FALSE(readSchemeFileAnyForm(dir.string(), error));  // a directory
+}
+
+TEST(SchemeJson, FuzzSeedsAndExamplesKeepTheirValuesThroughTheBinaryForm) {
+  // The seeds of the JSON fuzz run: the error_ ones are refused, the others read and come
+  // back through the binary form as they were written.
+  int seeds = 0;
+  for (const auto& file : std::filesystem::directory_iterator(JSON_FUZZ_SEEDS)) {
+    const std::string name = file.path().filename().string();
+    SCOPED_TRACE(name);
+    const auto r = test_support::checkJsonRoundTrip(readText(file.path().string()));
+    EXPECT_EQ(r.read, name.rfind("error_", 0) != 0) << r.error;
+    EXPECT_EQ(r.fault, "");
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 6);
+  for (const char* name : {"simpson3", "ravigneaux4", "lepelletier6"})
+    EXPECT_EQ(test_support::checkJsonRoundTrip(readText(std::string(EXAMPLES_DIR) + "/" + name + ".json")).fault, "");
 }

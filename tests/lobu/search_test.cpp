@@ -360,6 +360,31 @@ TEST(LobuSearch, BoundedSearchGivesWhatTheFullOneGives) {
   tight.EMIN = 1.75f;  // contact ratios that few shifts reach: runs are long and shared
   expectSameOutcome(tight, "high EMIN");
 
+  // Tall teeth and wide K bands: most planets can store nothing, are set aside, and some
+  // must be tried after all when a later planet of the sun is tried.
+  struct Rack {
+    const char* what;
+    DesignData d;
+    float emin, alfa, ha, cf;
+  } racks[] = {
+      {"high teeth, no variant", data(1, -1.93f, 0.5f, 100, 400, 0, 0.6f, 30), 1.2f, 20, 2, 0.25f},
+      {"tall teeth, one variant", data(1.26171f, -2.22362f, 0.4663f, 30.6676f, 143.479f, 1.96836f, 0.769815f, 30),
+       1.03756f, 17.3645f, 1.69159f, 0.147952f},
+      {"set aside, then tried", data(0.583408f, -1.61421f, 0.200512f, 26.4489f, 113.955f, 1.66129f, 0.6f, 30),
+       1.22691f, 24.2076f, 1.21574f, 0.254008f},
+      {"wide band, high EMIN", data(1.4497f, -2.92521f, 0.414978f, 107.251f, 298.903f, 31.58f, 0.385703f, 30),
+       1.97059f, 20, 1.30705f, 0.25f},
+      {"large spacing", data(2.28362f, -2.15544f, 0.458716f, 220.553f, 707.493f, 33.0337f, 0.6f, 288.292f), 1.27619f,
+       20, 1.42761f, 0.25f},
+  };
+  for (Rack& r : racks) {
+    r.d.EMIN = r.emin;
+    r.d.ALFA = r.alfa;
+    r.d.HA = r.ha;
+    r.d.CF = r.cf;
+    expectSameOutcome(r.d, r.what);
+  }
+
   std::mt19937 rng(11);
   auto u = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   for (int i = 0; i < 40; ++i) {

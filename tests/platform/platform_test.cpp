@@ -4,12 +4,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -752,17 +755,152 @@ TEST(SdlBackend, OpensAndPollsWithTheDummyDriver) {
   p->pushEvent(e);
   e.kind = InputEvent::Kind::MouseDown;
   p->pushEvent(e);
-  MouseState m = p->mouseState();
+  // Each event is applied once the program has polled round its loop since the last.
+  MouseState m{};
+  for (int i = 0; i < 200 && m.x != 639; ++i) m = p->mouseState();
   EXPECT_EQ(m.x, 639);
   EXPECT_EQ(m.buttons, 0);
-  EXPECT_EQ(p->mouseState().buttons, 1);
+  for (int i = 0; i < 200 && m.buttons == 0; ++i) m = p->mouseState();
+  EXPECT_EQ(m.buttons, 1);
   std::uint32_t t0 = p->ticks();
   p->delayTicks(2);
   EXPECT_GE(p->ticks() - t0, 1u);
   e.kind = InputEvent::Kind::Close;
   p->pushEvent(e);
-  p->mouseState();
+  for (int i = 0; i < 200 && closes == 0; ++i) p->mouseState();
   EXPECT_EQ(closes, 1);
+}
+
+// While a button is held the window wakes the program every clock tick with no input
+// at all, so a screen can repeat what the held button does; without the wake the loop
+// below would sleep the 30 seconds of an idle wait at each poll.
+TEST(SdlBackend, AHeldButtonWakesTheProgramEachTick) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  auto p = createWindow(error, VESK_WINDOW_MODULE);
+  if (!p) GTEST_SKIP() << error;
+  p->mouseReset();
+  InputEvent down;
+  down.kind = InputEvent::Kind::MouseDown;
+  down.positioned = true;
+  down.x = 600;
+  down.y = 20;
+  p->pushEvent(down);
+  MouseState m{};
+  for (int i = 0; i < 200 && m.buttons == 0; ++i) m = p->mouseState();
+  ASSERT_EQ(m.buttons, 1);
+  const std::uint32_t t0 = p->ticks();
+  const auto started = std::chrono::steady_clock::now();
+  std::set<std::uint32_t> seen;
+  bool held = true;
+  while (p->ticks() < t0 + 4) {
+    held = held && p->mouseState().buttons == 1;
+    seen.insert(p->ticks());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_GE(seen.size(), 4u);  // the program ran in every tick
+  EXPECT_TRUE(held);
+}
+
+}  // namespace
+
+namespace {
+
+// A backend that records what the platform asks of the system pointer and of the wait,
+// with input pushed by the test: the part of the window backend that is the platform's.
+class RecordingBackend final : public Platform {
+ public:
+  RecordingBackend() : Platform(ExtendedMemory(0, false)) {}
+  std::vector<std::pair<int, int>> warps;
+  int waits = 0;
+  int pollsPerEvent_ = 6;  // polls after each event before the next, or the wait
+
+  void push(InputEvent::Kind kind, int x, int y, bool positioned = false) {
+    InputEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.positioned = positioned;
+    pushEvent(e);
+  }
+
+ protected:
+  void waitForInput() override { ++waits; }
+  void present() override { framePresented(); }
+  std::uint32_t nowTicks() const override { return 0; }
+  void sleepTicks(int) override {}
+  int pollsPerEvent() const override { return pendingKeys() > 0 ? 4 * pollsPerEvent_ : pollsPerEvent_; }
+  void warpSystemPointer(int x, int y) override { warps.emplace_back(x, y); }
+};
+
+// The program's warps reach the system pointer, narrower ranges pull it in, and a move
+// the ranges cut short sends it back to where the program keeps its own; a pointer held
+// in place by repeated warps to the same spot is moved once.
+TEST(SystemPointer, FollowsTheProgramsWarpsAndRanges) {
+  RecordingBackend b;
+  b.pollsPerEvent_ = 1;  // each poll applies the next event
+  b.mouseReset();
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{320, 240}));
+  b.mouseSetXRange(100, 200);
+  b.mouseSetYRange(50, 60);
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{200, 60}));  // pulled in at once
+  const std::size_t before = b.warps.size();
+  b.push(InputEvent::Kind::MouseMove, 150, 55);  // inside: the system pointer is there already
+  b.mouseState();
+  EXPECT_EQ(b.warps.size(), before);
+  b.push(InputEvent::Kind::MouseMove, 300, 10);  // beyond the ranges: sent back
+  EXPECT_EQ(b.mouseState().x, 200);
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{200, 50}));
+  for (int i = 0; i < 5; ++i) b.mouseSetPosition(120, 52);
+  EXPECT_EQ(b.warps.size(), before + 2);
+  EXPECT_EQ(b.warps.back(), (std::pair<int, int>{120, 52}));
+}
+
+// A press that carries its own position is judged there, even with no move before it;
+// kept inside the ranges like any move.
+TEST(SystemPointer, APressIsJudgedWhereItsEventSaysEvenWithoutAMove) {
+  RecordingBackend b;
+  b.pollsPerEvent_ = 1;
+  b.mouseReset();
+  b.push(InputEvent::Kind::MouseDown, 37, 411, true);
+  MouseState m = b.mouseState();
+  EXPECT_EQ(m.buttons, 1);
+  EXPECT_EQ(m.x, 37);
+  EXPECT_EQ(m.y, 411);
+  b.mouseSetYRange(0, 400);
+  b.push(InputEvent::Kind::MouseUp, 45, 470, true);
+  const ButtonCount up = b.mouseReleases(MouseButton::Left);
+  EXPECT_EQ(up.count, 1);
+  EXPECT_EQ(up.x, 45);
+  EXPECT_EQ(up.y, 400);
+}
+
+// Queries answer at once. An event is applied only after a run of polls since the last
+// one (a longer run while typed keys are unread), so every query of a screen's round
+// sees it; the wait comes at the end of such a run with nothing queued.
+TEST(SystemPointer, EachEventIsSeenByARunOfPollsBeforeTheNextOrTheWait) {
+  RecordingBackend b;
+  b.mouseReset();
+  b.push(InputEvent::Kind::MouseMove, 1, 1);
+  b.push(InputEvent::Kind::MouseMove, 2, 2);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.mouseState().x, 320);
+  EXPECT_EQ(b.mousePresses(MouseButton::Left).count, 0);  // the sixth poll applies the first
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(b.mouseState().x, 1);
+  EXPECT_EQ(b.mouseState().x, 2);
+  EXPECT_EQ(b.waits, 0);
+  for (int i = 0; i < 6; ++i) b.mouseState();
+  EXPECT_EQ(b.waits, 1);
+  InputEvent key;
+  key.kind = InputEvent::Kind::Key;
+  key.key = KeyPress{0, 'x'};
+  b.pushEvent(key);
+  b.push(InputEvent::Kind::MouseMove, 3, 3);
+  b.mouseState();  // applies the key: the poll after the wait
+  for (int i = 0; i < 22; ++i) EXPECT_EQ(b.mouseState().x, 2);  // the key unread holds the move back
+  KeyPress k;
+  EXPECT_TRUE(b.pollKey(k));
+  EXPECT_EQ(k.ch, 'x');
+  EXPECT_EQ(b.mouseState().x, 3);
 }
 
 }  // namespace

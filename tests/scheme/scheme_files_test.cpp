@@ -288,17 +288,19 @@ TEST(SchemeFileBytes, ControlCodesOfTheTitleAndTheNamesBecomeBlanks) {
   SchemeEntry back = initialSchemeEntry();
   SchemeTopology bt = initialSchemeTopology();
   decodeSchemeFile(b, SchemeFileForm::User, back, bt);
-  const std::string kept = std::string(7, ' ') + "\x7f\x80\xff" + std::string("AЖ"_cp);
+  const std::string kept = std::string(8, ' ') + "\x80\xff" + std::string("AЖ"_cp);  // DEL too
   EXPECT_EQ(std::string(back.title.data(), 12), kept);
 
   // The same for the mechanism names of the current-scheme form.
   b = encodeSchemeFile(e, t, SchemeFileForm::Current);
   b[7 * 56 + 1] = '\x1b';
   b[7 * 56 + 3] = '\n';
+  b[7 * 56 + 5] = '\x7f';
   decodeSchemeFile(b, SchemeFileForm::Current, back, bt);
   EXPECT_EQ(back.mechanismNames[1], ' ');
   EXPECT_EQ(back.mechanismNames[2], ' ');
-  EXPECT_EQ(back.mechanismNames[3], e.mechanismNames[3]);
+  EXPECT_EQ(back.mechanismNames[3], ' ');
+  EXPECT_EQ(back.mechanismNames[4], e.mechanismNames[4]);
 }
 
 // Random bytes and cut-off files of every length: reading, restoring and deriving never
@@ -437,8 +439,19 @@ TEST_F(WorkDir, ACoveredResultFileStaysWholeUntilTheNewOneIsClosed) {
   EXPECT_TRUE(r.writeLine("new"));
   EXPECT_TRUE(r.close());
   EXPECT_EQ(slurp(root_ / "RESULTS" / "OLD.TXT"), "new" + std::string(77, ' ') + "\r\n");
+  // A directory or a link under the name is refused before anything is made: a save
+  // through a link would land outside RESULTS.
   fs::create_directories(root_ / "RESULTS" / "DIR");
-  EXPECT_EQ(coverResultFile(wd_, "DIR", r), ResultOpen::Failed);
+  spit(root_ / "outside.txt", "outside");
+  fs::create_symlink(root_ / "outside.txt", root_ / "RESULTS" / "LINK.TXT");
+  fs::create_symlink(root_ / "made.txt", root_ / "RESULTS" / "DANGLING");
+  for (const char* name : {"DIR", "LINK.TXT", "DANGLING"}) {
+    EXPECT_EQ(openResultFile(wd_, name, r), ResultOpen::Refused) << name;
+    EXPECT_EQ(coverResultFile(wd_, name, r), ResultOpen::Refused) << name;
+    EXPECT_FALSE(r.isOpen());
+  }
+  EXPECT_EQ(slurp(root_ / "outside.txt"), "outside");
+  EXPECT_FALSE(fs::exists(root_ / "made.txt"));
 }
 
 TEST_F(WorkDir, ResultFileLinesAndCovering) {

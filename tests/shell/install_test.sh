@@ -16,7 +16,9 @@ fail() { echo "install test: $*" >&2; exit 1; }
 "$cmake" --install "$build" --prefix "$prefix" > "$scratch/install.log" || { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 lib=$(cd "$prefix" && ls -d lib*/vesk | head -n 1)
 for f in bin/vesk bin/lobu "$lib/vesk-sdl.so" "$lib/vesk-chart.so" share/vesk/vesk.res share/man/man1/vesk.1 share/man/man1/lobu.1 \
-         share/applications/vesk.desktop share/doc/vesk/examples/simpson3.json \
+         share/applications/vesk.desktop share/mime/packages/vesk.xml \
+         share/icons/hicolor/48x48/apps/vesk.png share/icons/hicolor/128x128/apps/vesk.png \
+         share/icons/hicolor/256x256/apps/vesk.png share/doc/vesk/copyright share/doc/vesk/examples/simpson3.json \
          share/doc/vesk/examples/ravigneaux4.json share/doc/vesk/examples/lepelletier6.json; do
   [ -f "$prefix/$f" ] || fail "$f was not installed"
 done

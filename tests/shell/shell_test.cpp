@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -478,5 +479,62 @@ TEST_F(ShellRun, FromTheMainMenuToTheReportOnScreenAndInAFile) {
   if (!kept || *kept != trace) {
     platform::writeFileAtomic(golden + ".actual", trace);
     ADD_FAILURE() << "the trace differs from " << golden << "; see " << golden << ".actual";
+  }
+}
+
+// vesk SCHEME, the real program headless: the Simpson example goes from the command line
+// to the study without a menu step to load it, "В файл" writes what vesk --report
+// writes for it, the exit leaves it in DATA/vesk.dat, and the example is not written.
+TEST_F(ShellRun, TheSchemeNamedOnTheLineIsTheOneStudied) {
+  const auto example = platform::readWholeFile(std::string(VESK_SOURCE_DIR) + "/examples/simpson3.json");
+  ASSERT_TRUE(example);
+  ASSERT_TRUE(test_support::writeFile(work() / "simpson3.json", *example));
+  const auto written = fs::last_write_time(work() / "simpson3.json");
+  const std::string vesk = test_support::shellQuoted(VESK_EXECUTABLE);
+  const test_support::CommandRun report = test_support::runCommand(vesk + " --report simpson3.json --out expected.txt");
+  ASSERT_EQ(report.status, 0) << report.err;
+
+  const std::string study = clickAt(100, 331) + "key Enter\n" +  // the element list as offered
+                            clickAt(100, 365) + clickAt(452, 168) + clickAt(596, 168) +  // "Всё", out
+                            clickAt(250, 416) + "type OUT.TXT\nkey Enter\n";               // "В файл"
+  ASSERT_TRUE(test_support::writeFile(work() / "study.script",
+                                      kClickTitle + kMenuScheme + kSchemeStudy + study + kStudyExit +
+                                          kSchemeExit + kMenuExit));
+  const test_support::CommandRun run = test_support::runCommand(vesk + " --script study.script simpson3.json");
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  EXPECT_EQ(test_support::readFile(work() / "RESULTS" / "OUT.TXT"), test_support::readFile(work() / "expected.txt"));
+  const test_support::CommandRun kept = test_support::runCommand(vesk + " --report DATA/vesk.dat");
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, report.out);
+  EXPECT_EQ(test_support::readFile(work() / "simpson3.json"), *example);
+  EXPECT_EQ(fs::last_write_time(work() / "simpson3.json"), written);
+}
+
+// A scheme on the line that does not read stops the start before anything is made or
+// opened: its reason (a JSON fault with its place) and status 1, no DATA folder.
+TEST_F(ShellRun, ASchemeOnTheLineThatDoesNotReadStopsTheStart) {
+  ASSERT_TRUE(test_support::writeFile(work() / "broken.json", "{\n  \"title\": \"x\",\n  \"slots\": [\n"));
+  ASSERT_TRUE(test_support::writeFile(work() / "slot.json", "{\"slots\": [{\"slot\": 9}]}"));
+  ASSERT_TRUE(test_support::writeFile(work() / "short.dat", std::string(100, '\0')));
+  ASSERT_TRUE(test_support::writeFile(work() / "empty.script", ""));
+  const struct {
+    std::string file, message;
+  } cases[] = {
+      {"broken.json", "vesk: broken.json: parse error at line 4, column 1: "},
+      {"slot.json", "vesk: slot.json: slots[0]"},
+      {"short.dat", "vesk: 'short.dat' is not a scheme file: 100 bytes"},
+      {"missing.json", "vesk: cannot read the scheme file 'missing.json': "},
+  };
+  const std::string vesk = test_support::shellQuoted(VESK_EXECUTABLE);
+  for (const auto& c : cases) {
+    for (const std::string& options : {std::string(""), std::string("--script empty.script ")}) {
+      SCOPED_TRACE(options + c.file);
+      const test_support::CommandRun r = test_support::runCommand(vesk + " " + options + c.file);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_FALSE(fs::exists(work() / "DATA"));
+    }
   }
 }

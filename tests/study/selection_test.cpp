@@ -11,6 +11,7 @@
 #include "study_harness.h"
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study;
 

@@ -14,6 +14,7 @@
 using namespace study;
 
 using namespace scheme;
+using namespace analysis;
 
 namespace modes_test {
 

@@ -60,10 +60,10 @@ class StudyRun {
 
   scheme::SchemeEntry entry = scheme::initialSchemeEntry();
   scheme::SchemeTopology topology = scheme::initialSchemeTopology();
-  ModeTable table{};
+  analysis::ModeTable table{};
   study::SortedRatios sortedRatios{};
-  SortedOrder sortedOrder{};
-  ModeMarks marks{};
+  analysis::SortedOrder sortedOrder{};
+  analysis::ModeMarks marks{};
   std::int16_t selectedModeCount = 0;
   scheme::ResultFile resultsFile;
   std::string resultsFileName = std::string(scheme::FILE_NAME_LENGTH, ' ');

@@ -4,7 +4,10 @@
 // new ratios, and the menu's other commands.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -19,6 +22,7 @@
 using namespace study;
 
 using namespace scheme;
+using namespace analysis;
 
 using namespace study_test;
 using namespace modes_test;
@@ -364,22 +368,56 @@ TEST(StudyMenu, ResultsFilesAreClosedCompleteAndCoveredOnlyAfterYes) {
   EXPECT_EQ(run.resultsFileName, "OLD.TXT     ");
 }
 
-// A file whose lines cannot be written (here a link to a full device) is reported with
-// the dialog's box, and "Выход" still asks to save.
+// A file whose lines cannot all be written (here beyond the file size this process may
+// write) is reported with the dialog's box, and "Выход" still asks to save.
 TEST(StudyMenu, AFailedWriteIsReportedAndTheReportCountsAsUnsaved) {
   const Scheme simpson = simpsonThreeSpeed();
-  StudyRun run(simpson, "full_device");
-  std::filesystem::create_symlink("/dev/full", run.workDir + "RESULTS/FULL.TXT");
+  StudyRun run(simpson, "full_file");
   const int n = simpson.topology.engagedPerMode, shown = shownRows(simpson);
   const std::string script = menuItem(1) + key("Enter") + menuItem(3) +
                              selectionButton(SelectionButton::All, n, shown) +
                              selectionButton(SelectionButton::Exit, n, shown) +
                              menuToFile() + type("FULL.TXT") + key("Enter") + key("Enter") +
                              menuItem(4) + choice(2);
-  ASSERT_TRUE(run.run(script)) << run.traceTail();
+  rlimit unlimited{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  rlimit small = unlimited;
+  small.rlim_cur = 1000;  // a dozen lines; the report has more
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ran = run.run(script);
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(ran) << run.traceTail();
   EXPECT_FALSE(run.resultsFile.isOpen());
   EXPECT_EQ(run.screen.traceWith("x=46 y=8 font=FONT13 colour=152 \"FULL.TXT    \"").size(), 1u);
   EXPECT_EQ(run.screen.traceWith("\"Сохранить в файл?\"").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(run.workDir + "RESULTS/FULL.TXT"));
+}
+
+// A link in RESULTS is refused with the box at once, as the scheme dialogs refuse one in
+// DATA: the file it points to is neither covered nor made.
+TEST(StudyMenu, ALinkInResultsIsRefusedAndNothingOutsideIsWritten) {
+  const Scheme simpson = simpsonThreeSpeed();
+  StudyRun run(simpson, "results_links");
+  const std::string outside = run.workDir + "outside.txt";
+  ASSERT_TRUE(platform::writeFileAtomic(outside, "keep"));
+  std::filesystem::create_symlink(outside, run.workDir + "RESULTS/LINK.TXT");
+  std::filesystem::create_symlink(run.workDir + "made.txt", run.workDir + "RESULTS/DANGLING.TXT");
+  const int n = simpson.topology.engagedPerMode, shown = shownRows(simpson);
+  const std::string script = menuItem(1) + key("Enter") + menuItem(3) +
+                             selectionButton(SelectionButton::All, n, shown) +
+                             selectionButton(SelectionButton::Exit, n, shown) +
+                             menuToFile() + type("LINK.TXT") + key("Enter") + key("Enter") +
+                             menuToFile() + type("DANGLING.TXT") + key("Enter") + key("Enter") +
+                             menuItem(4) + choice(2);
+  ASSERT_TRUE(run.run(script)) << run.traceTail();
+  EXPECT_EQ(run.screen.traceWith("x=46 y=8 font=FONT13 colour=152 \"LINK.TXT    \"").size(), 1u);
+  EXPECT_EQ(run.screen.traceWith("x=46 y=8 font=FONT13 colour=152 \"DANGLING.TXT\"").size(), 1u);
+  EXPECT_TRUE(run.screen.traceWith("Поверх").empty());
+  EXPECT_TRUE(platform::readWholeFile(outside) == std::optional<std::string>("keep"));
+  EXPECT_FALSE(std::filesystem::exists(run.workDir + "made.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(run.workDir + "RESULTS/LINK.TXT"));
 }
 
 // Clicks anywhere, keys and letters in any order: the study never fails or overruns a

@@ -14,6 +14,7 @@ namespace {
 
 using namespace topology;
 using namespace scheme;
+using namespace analysis;
 
 // A candidate holding every brake and clutch of the structure, for the scheme check:
 // links renumbered O = 0, X = 1.

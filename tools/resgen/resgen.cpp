@@ -3,28 +3,34 @@
 // layout (src/screen/resource_layout.h).
 //
 //     vesk_resgen PAGES_DIR OUTPUT
+//     vesk_resgen --icon SIZE OUTPUT.png
 //
 // Everything is drawn here in the program's 16 colours: the pictures from geometry, the
 // pages from the Russian texts in PAGES_DIR (UTF-8) with the program's own fonts. A page
 // text that does not fit its strips, or a character without a code-page-866 form, stops
-// the build with a message naming the file and line.
+// the build with a message naming the file and line. The desktop icon is the gear set of
+// the title picture, cut out with its shadow and scaled to SIZE pixels square.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/cp866.h"
+#include "icon.h"
 #include "screen/fonts.h"
 #include "screen/resource_layout.h"
 
 namespace {
 
 using namespace resources;
+using resgen::IconSource;
+using resgen::iconPng;
 
 // The colours by their index in the program's table: a ramp of bluish greys 1..7 and
 // 9..14 (dark to light), dark blue 8, yellow 15.
@@ -249,7 +255,8 @@ bool inTeeth(const Gear& g, double x, double y) {
   return std::fabs(toothPhase(g, a) - 0.5) < half;
 }
 
-Canvas titlePicture() {
+// `setCover`, when given, gets 2 where the gear set is drawn, 1 where its shadow falls.
+Canvas titlePicture(Canvas* setCover = nullptr) {
   Canvas c(640, 480);
   // Background: dark at the top, lighter towards the bottom, dithered.
   const std::uint8_t ramp[] = {GREY1, GREY2, GREY3, GREY4};
@@ -325,10 +332,13 @@ Canvas titlePicture() {
       const std::uint8_t r = region.at(x, y);
       if (r == NONE) {
         // A soft shadow of the set on the background.
-        if (region.at(x - 1, y - 1) == NONE && x >= 6 && y >= 5 && region.at(x - 6, y - 5) != NONE)
+        if (region.at(x - 1, y - 1) == NONE && x >= 6 && y >= 5 && region.at(x - 6, y - 5) != NONE) {
           c.set(x, y, BLACK);
+          if (setCover) setCover->set(x, y, 1);
+        }
         continue;
       }
+      if (setCover) setCover->set(x, y, 2);
       std::uint8_t col = base(r);
       const bool litEdge = region.at(x - 1, y) != r || region.at(x, y - 1) != r;
       const bool darkEdge = region.at(x + 1, y) != r || region.at(x, y + 1) != r;
@@ -540,12 +550,73 @@ void putStrips(std::string& file, const Canvas& page, int first) {
 
 int stripsOf(int first, int last) { return last - first + 1; }
 
+// The gear set of the title picture in the smallest square that holds it and its shadow;
+// the shadow is a half-clear black.
+IconSource titleGearSet() {
+  Canvas cover(640, 480, 0);
+  const Canvas title = titlePicture(&cover);
+  int left = cover.width, top = cover.height, right = -1, bottom = -1;
+  for (int y = 0; y < cover.height; ++y)
+    for (int x = 0; x < cover.width; ++x)
+      if (cover.at(x, y) != 0) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  IconSource icon;
+  icon.side = std::max(right - left, bottom - top) + 1;
+  const int x0 = (left + right + 1 - icon.side) / 2, y0 = (top + bottom + 1 - icon.side) / 2;
+  for (int y = y0; y < y0 + icon.side; ++y)
+    for (int x = x0; x < x0 + icon.side; ++x) {
+      const bool inside = x >= 0 && y >= 0 && x < cover.width && y < cover.height;
+      const std::uint8_t k = inside ? cover.at(x, y) : 0;
+      icon.colour.push_back(inside ? title.at(x, y) : std::uint8_t{BLACK});
+      icon.cover.push_back(k == 2 ? 1.0f : k == 1 ? 0.5f : 0.0f);
+    }
+  return icon;
+}
+
+// Whole or not at all: the bytes go to a temporary file beside `out`, then take its name.
+int writeWhole(const std::string& out, const std::string& bytes) {
+  const std::string temp = out + ".part";
+  {
+    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
+    o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!o) {
+      std::fprintf(stderr, "vesk_resgen: cannot write %s\n", temp.c_str());
+      return 1;
+    }
+  }
+  if (std::rename(temp.c_str(), out.c_str()) != 0) {
+    std::fprintf(stderr, "vesk_resgen: cannot rename %s to %s\n", temp.c_str(), out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int writeIcon(const std::string& size, const std::string& out) {
+  const IconSource source = titleGearSet();
+  char* end = nullptr;
+  const long n = std::strtol(size.c_str(), &end, 10);
+  if (end == size.c_str() || *end != '\0' || n < 16 || n > source.side) {
+    std::fprintf(stderr, "vesk_resgen: the icon size is 16..%d pixels, not %s\n", source.side, size.c_str());
+    return 2;
+  }
+  const std::string png = iconPng(source, static_cast<int>(n));
+  if (png.empty()) {
+    std::fprintf(stderr, "vesk_resgen: cannot make the %ld-pixel icon\n", n);
+    return 1;
+  }
+  return writeWhole(out, png);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--icon") return writeIcon(argv[2], argv[3]);
   const bool report = argc == 4 && std::string(argv[3]) == "--report";
   if (argc != 3 && !report) {
-    std::fprintf(stderr, "usage: vesk_resgen PAGES_DIR OUTPUT [--report]\n");
+    std::fprintf(stderr, "usage: vesk_resgen PAGES_DIR OUTPUT [--report]\n"
+                         "       vesk_resgen --icon SIZE OUTPUT.png\n");
     return 2;
   }
   const std::string pages = argv[1];
@@ -579,19 +650,5 @@ int main(int argc, char** argv) {
   file.replace(TITLE_OFFSET, TITLE_BYTES, rowInterleaved(titlePicture()));
   file.replace(TILE_OFFSET, TILE_BYTES, rowInterleaved(backgroundTile()));
 
-  const std::string out = argv[2];
-  const std::string temp = out + ".part";
-  {
-    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-    o.write(file.data(), static_cast<std::streamsize>(file.size()));
-    if (!o) {
-      std::fprintf(stderr, "vesk_resgen: cannot write %s\n", temp.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::fprintf(stderr, "vesk_resgen: cannot rename %s to %s\n", temp.c_str(), out.c_str());
-    return 1;
-  }
-  return 0;
+  return writeWhole(argv[2], file);
 }

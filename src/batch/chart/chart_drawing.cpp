@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace scheme;
+using namespace analysis;
 
 namespace batch {
 

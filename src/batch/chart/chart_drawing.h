@@ -18,11 +18,11 @@ enum ChartFormat : int { CHART_SVG = 1, CHART_PNG = 2 };
 
 // Draws `chart` as the bytes of an SVG or PNG file into *bytes (the caller saves them):
 // 0 done, otherwise 1 with a reason (UTF-8) in message[0..messageSize).
-using ChartDrawFunction = int (*)(const SpeedChart* chart, std::string* bytes, int format, char* message,
+using ChartDrawFunction = int (*)(const analysis::SpeedChart* chart, std::string* bytes, int format, char* message,
                                   int messageSize);
 
 }  // namespace batch
 
-extern "C" __attribute__((visibility("default"))) int veskDrawSpeedChart(const SpeedChart* chart, std::string* bytes,
+extern "C" __attribute__((visibility("default"))) int veskDrawSpeedChart(const analysis::SpeedChart* chart, std::string* bytes,
                                                                          int format, char* message,
                                                                          int messageSize);
