@@ -421,7 +421,7 @@ bool CheckpointWriter::save(const PartialRun& run) {
   const auto start = std::chrono::steady_clock::now();
   const platform::SaveStatus saved = platform::saveFile(path_, partialRunText(run));
   const auto now = std::chrono::steady_clock::now();
-  next_ = now + std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1), 20 * (now - start));
+  next_ = now + 20 * (now - start);
   if (!saved.ok()) failure_ = path_ + ": the checkpoint was not saved: " + saved.reason();
   return saved.ok();
 }

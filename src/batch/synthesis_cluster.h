@@ -95,8 +95,9 @@ void searchRemainingChunks(const topology::SearchSpace& space, PartialRun& run, 
 
 // Keeps a partial run in its checkpoint file through the one safe save, so the file on
 // the disk is always a whole checkpoint, the last one or the one before. Between saves
-// at least a second passes, and twenty times the last save's own time, so a large
-// checkpoint does not slow the search down.
+// passes twenty times the last save's own time, so that saving (a large checkpoint, a
+// slow disk) takes at most a twentieth of the run while a small one is kept after every
+// chunk.
 class CheckpointWriter {
  public:
   explicit CheckpointWriter(std::string path) : path_(std::move(path)) {}

@@ -78,8 +78,9 @@ TEST(MpiRun, FourProcessesGiveTheBytesOfOne) {
   ASSERT_EQ(four.status, 0) << four.err;
   EXPECT_EQ(four.out, one.out);
 
-  // Rank 0 killed once the checkpoint holds a few chunks; mpirun ends the others.
-  const std::string line = mpirun(4, target + " --format json --checkpoint " + shellQuoted(check)) + " >" +
+  // Rank 0 killed once the checkpoint holds a few chunks; mpirun ends the others. One
+  // rank searches, so that the run lasts.
+  const std::string line = mpirun(2, target + " --format json --checkpoint " + shellQuoted(check)) + " >" +
                            shellQuoted(dir.prefix() + "killed.out") + " 2>&1";
   const pid_t shell = fork();
   ASSERT_GE(shell, 0);
@@ -93,7 +94,7 @@ TEST(MpiRun, FourProcessesGiveTheBytesOfOne) {
   while ((done = finishedChunks(check)) < 3 && std::chrono::steady_clock::now() < deadline) {
     ASSERT_EQ(waitpid(shell, &status, WNOHANG), 0) << "the run ended first:\n"
                                                    << test_support::readFile(dir.path() / "killed.out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const pid_t rankZero = rankZeroOf(shell);
   ASSERT_GT(rankZero, 0);
