@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <thread>
 
@@ -75,8 +75,14 @@ void RavigneauxFourSpeed(benchmark::State& s) { run(s, ravigneaux()); }
 void SixSpeedClass(benchmark::State& s) { run(s, sixSpeed()); }
 void EightSpeedClass(benchmark::State& s) { run(s, eightSpeed()); }
 
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Every stride-th chunk of the eight-speed class, four threads; the counters say what
-// one chunk costs on average and what the whole class would cost on 15 cores.
+// one chunk costs on average (CPU seconds) and what the whole class would cost on 15 cores.
 void EightSpeedSample(benchmark::State& state) {
   const SearchSpace space(eightSpeed());
   const int stride = static_cast<int>(state.range(0));
@@ -89,9 +95,10 @@ void EightSpeedSample(benchmark::State& state) {
     std::vector<StageCounts> part(chunks.size());
     auto work = [&] {
       for (int i; (i = next.fetch_add(1)) < static_cast<int>(chunks.size());) {
-        const auto start = std::chrono::steady_clock::now();
+        // CPU time of the thread: the machine may be shared.
+        const double start = threadSeconds();
         part[i] = space.searchChunk(chunks[i]).counts;
-        seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds[i] = threadSeconds() - start;
       }
     };
     std::vector<std::thread> pool;

@@ -21,17 +21,26 @@ constexpr int kNodeLimit = 20000;
 
 enum class Band { Misses, Meets, Holds };
 
-// Whether the ratio's range over the box may meet the tolerance band, or lies in it
-// entirely (then it does so in every part of the box too).
-Band band(const ModeRatio& m, int n, const Box& box, double target, double tol) {
+using Corners = std::array<double, MAX_COEFFICIENTS>;
+
+// Whether the ratio's range over a box (its corner values given) may meet the tolerance
+// band, or lies in it entirely (then it does so in every part of the box too).
+Band band(const Corners& nv, const Corners& dv, int n, double target, double tol) {
   const double lo = target > 0 ? target * (1 - tol) : target * (1 + tol);
   const double hi = target > 0 ? target * (1 + tol) : target * (1 - tol);
-  std::array<double, MAX_COEFFICIENTS> nv, dv;
-  cornerValues(m.num, n, box, nv);
-  cornerValues(m.den, n, box, dv);
   const RatioRange range = rangeFromCorners(nv, dv, n);
   if (!mayLieIn(range, nv, dv, n, lo, hi)) return Band::Misses;
   return range.bounded && range.min >= lo && range.max <= hi ? Band::Holds : Band::Meets;
+}
+
+// The corners of one half of a box from the box's own: a multilinear function is
+// linear in each k, so its value at the middle of an edge is the mean of the ends.
+void halfOf(const Corners& parent, int n, int dim, bool upper, Corners& out) {
+  const int bit = 1 << dim;
+  for (int mask = 0; mask < (1 << n); ++mask) {
+    const bool atHi = mask & bit;
+    out[mask] = atHi == upper ? parent[mask] : (parent[mask & ~bit] + parent[mask | bit]) / 2;
+  }
 }
 
 Poly derivative(const Poly& p, int n, int j) {
@@ -135,17 +144,37 @@ struct Search {
   // A fit is run from the first box on each path narrower than fitWidth; below it the
   // next start comes when the boxes are four times narrower, so the starts stay few.
   // holds: the gears whose ratio lies in its band over the whole box, not asked again.
-  bool explore(const Box& box, double fitWidth, std::uint64_t holds = 0) {
+  // The corner values of every gear's N and D, per depth of the search.
+  std::vector<std::vector<Corners>> numAt, denAt;
+
+  // split >= 0: the box is the (upper or lower) half of the box one level up, halved in
+  // that k, whose corners it takes.
+  bool explore(const Box& box, double fitWidth, std::uint64_t holds = 0, std::size_t depth = 0,
+               int split = -1, bool upper = false) {
     if (++nodes > kNodeLimit) {
       undecided = true;
       return false;
     }
+    const std::size_t gears = p.gears.size();
+    if (numAt.size() <= depth) numAt.resize(depth + 1, std::vector<Corners>(gears)), denAt.resize(depth + 1, std::vector<Corners>(gears));
+    std::vector<Corners>& nv = numAt[depth];
+    std::vector<Corners>& dv = denAt[depth];
+    auto corners = [&](std::size_t g) {
+      if (split >= 0) {
+        halfOf(numAt[depth - 1][g], p.sets, split, upper, nv[g]);
+        halfOf(denAt[depth - 1][g], p.sets, split, upper, dv[g]);
+      } else {
+        cornerValues(p.gears[g]->num, p.sets, box, nv[g]);
+        cornerValues(p.gears[g]->den, p.sets, box, dv[g]);
+      }
+    };
     // The gear that dropped the last box is asked first: boxes near each other tend
     // to fall for the same gear.
     for (std::size_t i = 0; i < order.size(); ++i) {
       const int g = order[i];
+      corners(g);
       if (g < 64 && holds >> g & 1) continue;
-      const Band b = band(*p.gears[g], p.sets, box, p.targets[g], p.tolerance);
+      const Band b = band(nv[g], dv[g], p.sets, p.targets[g], p.tolerance);
       if (b == Band::Misses) {
         std::rotate(order.begin(), order.begin() + i, order.begin() + i + 1);
         return false;
@@ -163,7 +192,15 @@ struct Search {
     // trade one gear's error for another's.
     double centre[MAX_SETS];
     for (int j = 0; j < p.sets; ++j) centre[j] = (box.lo[j] + box.hi[j]) / 2;
-    if (const double error = maxRelativeError(p, centre); error < best.maxError) {
+    // Its N and D are the means of the corners' (multilinear again).
+    double error = 0;
+    const double count = static_cast<double>(1 << p.sets);
+    for (std::size_t g = 0; g < gears && error < INFINITY; ++g) {
+      double num = 0, den = 0;
+      for (int c = 0; c < (1 << p.sets); ++c) num += nv[g][c], den += dv[g][c];
+      error = den == 0 ? INFINITY : std::max(error, std::abs(num / count / (den / count) / p.targets[g] - 1));
+    }
+    if (error < best.maxError) {
       best.maxError = error;
       best.k.assign(centre, centre + p.sets);
       if (error <= p.tolerance) return true;
@@ -182,8 +219,8 @@ struct Search {
     const double mid = (box.lo[widest] + box.hi[widest]) / 2;
     halves[0].hi[widest] = mid;
     halves[1].lo[widest] = mid;
-    for (const Box& half : halves)
-      if (explore(half, fitWidth, holds)) return true;
+    for (int h = 0; h < 2; ++h)
+      if (explore(halves[h], fitWidth, holds, depth + 1, widest, h == 1)) return true;
     return false;
   }
 };
