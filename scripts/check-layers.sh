@@ -31,6 +31,7 @@ entry: dialogs formats scheme screen platform common
 study: entry planarity analysis scheme dialogs screen platform common
 service: synthesis screen platform common
 batch: formats topology synthesis planarity analysis scheme screen platform common
+cluster: batch formats topology synthesis planarity analysis scheme screen platform common
 shell: batch study service entry dialogs topology synthesis planarity analysis scheme formats screen platform common
 lobu: common
 window: shell batch study service entry dialogs topology synthesis planarity analysis scheme formats screen platform common

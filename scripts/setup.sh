@@ -9,7 +9,8 @@ packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev console-data dpkg-dev
           libcli11-dev nlohmann-json3-dev libcairo2-dev fonts-dejavu-core xvfb libeigen3-dev
           libx11-dev libxtst-dev
           clang-16 libfuzzer-16-dev libclang-rt-16-dev
-          debhelper lintian desktop-file-utils shared-mime-info libglib2.0-bin)
+          debhelper lintian desktop-file-utils shared-mime-info libglib2.0-bin
+          libopenmpi-dev openmpi-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -45,7 +45,8 @@ constexpr Command kCommands[] = {
     {"--block", "I1 II1 C1 K1 I2 II2 C2 K2", "the four mechanisms of a two-DOF block", runBlockCommand},
     {"--extra-ratios", "R1,R2,...,Rn --clutch-link J", "the additional ratios of a 2-DOF gearbox",
      runExtraRatiosCommand},
-    {"--synthesize", "TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json] [--progress]",
+    {"--synthesize", "TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json] [--progress]\n"
+                     "                        [--checkpoint FILE] [--shard I/N --out-shard FILE] | --merge FILE...",
      "the ranked schemes that realise a ratio table", runSynthesizeCommand},
 };
 

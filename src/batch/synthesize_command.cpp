@@ -1,14 +1,18 @@
 // vesk --synthesize TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json]
-// [--progress]
+// [--progress] [--checkpoint FILE] [--shard I/N --out-shard FILE]
+// vesk --synthesize --merge FILE... [--out DIR] [--top K] [--format text|json]
 //
 // target file -> topology::runSearch on every core (progress on standard error, SIGINT
 // ends the run with what was found) -> the ranked candidates as a table or one JSON
 // document on standard output; with --out, DIR/NN.json scheme files (NN-V.json for the
 // variants) in the JSON scheme form and DIR/summary.json, the JSON document again.
+// With --checkpoint, --shard or --merge the chunks go through partial runs
+// (batch/synthesis_cluster.h), which give the same output as one uninterrupted run.
 //
 // Exit status: 0 done (also when no candidate was found, or the run was interrupted:
-// "complete": false); 1 bad arguments, an unreadable target or a file not written; 2 a
-// fault in the target.
+// "complete": false); 1 bad arguments, an unreadable target, checkpoint or shard file,
+// shards that do not make the whole space, an unfinished shard, or a file not written;
+// 2 a fault in the target.
 #include "batch/synthesize_command.h"
 
 #include <atomic>
@@ -22,6 +26,7 @@
 
 #include "batch/arguments.h"
 #include "batch/standard_output.h"
+#include "batch/synthesis_cluster.h"
 #include "batch/synthesis_target.h"
 #include "formats/scheme_json.h"
 #include "platform/files.h"
@@ -55,9 +60,16 @@ constexpr const char* kHelp =
     "  --progress          progress as JSON lines on standard error (on a terminal a\n"
     "                      progress line is shown anyway). SIGINT ends the run with what\n"
     "                      was found, marked incomplete.\n"
+    "  --checkpoint FILE   keep the finished chunks and their candidates in FILE; a run\n"
+    "                      with the same target and FILE continues where it stopped.\n"
+    "  --shard I/N         search slice I of N (1 <= I <= N) of the space only, and write\n"
+    "  --out-shard FILE    its candidates and counts to FILE, for --merge.\n"
+    "  --merge FILE...     no search: join the shard files (or finished checkpoints) of\n"
+    "                      one target into the answer of the whole space.\n"
     "\n"
     "Exit status: 0 done (also with no candidate or an interrupted run); 1 bad arguments,\n"
-    "an unreadable target or a file not written; 2 a fault in the target.\n";
+    "an unreadable target, checkpoint or shard (or shards that do not make the whole\n"
+    "space), or a file not written; 2 a fault in the target.\n";
 
 std::atomic<bool> gStop{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -207,7 +219,73 @@ bool writeSchemes(const topology::Target& t, const topology::RunResult& run, std
   return saved.ok();
 }
 
-void showProgress(const topology::Progress& p, bool terminal, bool jsonLines) {
+std::string partRunError(const char* command, const std::string& text) { return std::string(command) + ": " + text; }
+
+int say(const std::string& text, int status) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return status;
+}
+
+// --merge FILE...: the partial runs joined into the answer of the whole space.
+int runMerge(const SynthesizeOptions& options) {
+  std::vector<PartialRun> parts;
+  std::string error;
+  for (const std::string& path : options.merge) {
+    auto part = readPartialRun(path, error);
+    if (!part) return say(partRunError(kCommand, error), 1);
+    parts.push_back(std::move(*part));
+  }
+  const auto all = mergePartialRuns(std::move(parts), error);
+  if (!all) return say(partRunError(kCommand, error), 1);
+  if (!prepareSynthesisOutput(options, kCommand)) return 1;
+  topology::RunResult run;
+  run.result = all->result;
+  return writeSynthesisResult(options, kCommand, all->target, run);
+}
+
+// A search of the slice (all chunks without --shard), kept in the checkpoint when one is
+// named and continued from it; the slice's partial run goes to --out-shard, the whole
+// answer to the usual output.
+int runChunks(const SynthesizeOptions& options, const topology::Target& target) {
+  const Slice slice = options.shard.empty() ? Slice{} : *sliceFromText(options.shard);
+  const topology::SearchSpace space(target);
+  std::string error;
+  std::optional<PartialRun> run = options.checkpoint.empty()
+                                      ? startPartialRun(target, space.chunkCount(), slice)
+                                      : continuePartialRun(options.checkpoint, target, space.chunkCount(), slice, error);
+  if (!run) return say(partRunError(kCommand, error), 1);
+  if (options.outShard.empty() && !prepareSynthesisOutput(options, kCommand)) return 1;
+
+  CheckpointWriter checkpoint(options.checkpoint);
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  ChunkRunOptions chunkOptions;
+  chunkOptions.threads = options.threads;
+  chunkOptions.stop = &gStop;
+  if (options.progress || terminal)
+    chunkOptions.progress = [&](const topology::Progress& p) { showSynthesisProgress(p, terminal, options.progress); };
+  chunkOptions.finished = [&](const PartialRun& r) {
+    if (!checkpoint.saveNowAndThen(r)) gStop.store(true);
+  };
+  gStop.store(false);
+  const auto previous = std::signal(SIGINT, stopOnSignal);
+  searchRemainingChunks(space, *run, chunkOptions);
+  std::signal(SIGINT, previous);
+  if (terminal && !options.progress) std::fputs("\n", stderr);
+  if (!checkpoint.failure().empty() || !checkpoint.save(*run)) return say(partRunError(kCommand, checkpoint.failure()), 1);
+
+  if (!options.outShard.empty()) {
+    const platform::SaveStatus saved = platform::saveFile(options.outShard, partialRunText(*run));
+    if (!saved.ok()) return say(partRunError(kCommand, options.outShard + ": " + saved.reason()), 1);
+    if (!run->sliceComplete())
+      return say(partRunError(kCommand, options.outShard + ": the run was interrupted; the shard is unfinished"), 1);
+    return 0;
+  }
+  return writeSynthesisResult(options, kCommand, target, runResultOf(*run, space));
+}
+
+}  // namespace
+
+void showSynthesisProgress(const topology::Progress& p, bool terminal, bool jsonLines) {
   const double share = p.chunkCount ? static_cast<double>(p.chunksDone) / p.chunkCount : 1;
   const double left = share > 0 ? p.seconds * (1 - share) / share : 0;
   if (jsonLines) {
@@ -220,84 +298,134 @@ void showProgress(const topology::Progress& p, bool terminal, bool jsonLines) {
   }
 }
 
-}  // namespace
-
-int runSynthesizeCommand(const std::vector<std::string>& args) {
+std::optional<int> parseSynthesizeOptions(const std::vector<std::string>& args, const char* command,
+                                          SynthesizeOptions& o) {
+  const std::string program = command;
+  // vesk's usage faults are printed in vesk's voice; another program names itself.
+  auto fault = [&](const UsageError& e) {
+    if (program == kCommand) return reportUsageError("--synthesize", e);
+    std::fprintf(stderr, "%s: %s: %s\ntry '%s --help'\n", command, e.argument.c_str(), e.reason.c_str(), command);
+    return 1;
+  };
   ArgumentReader reader;
-  for (const char* name : {"--out", "--top", "--threads", "--format"}) reader.option(name);
+  for (const char* name : {"--out", "--top", "--threads", "--format", "--checkpoint", "--shard", "--out-shard"})
+    reader.option(name);
   reader.flag("--progress");
+  reader.flag("--merge");
   UsageError usage;
-  if (!reader.read(args, usage)) return reportUsageError("--synthesize", usage);
+  if (!reader.read(args, usage)) return fault(usage);
   if (reader.help()) {
-    writeStandardOutput(kHelp);
+    std::string help = kHelp;
+    if (program != kCommand) help = program + ": the same search over the processes of an MPI job, as\n" + help;
+    writeStandardOutput(help);
     return finishStandardOutput();
   }
-  if (reader.positionals().size() != 1)
-    return reportUsageError("--synthesize", {reader.positionals().empty() ? "TARGET" : reader.positionals()[1],
-                                             reader.positionals().empty() ? "the target file is missing"
-                                                                          : "one target file only"});
-  const std::string targetPath = reader.positionals()[0];
-  const std::string outDir = reader.value("--out");
-  std::size_t top = 10;
-  int threads = 0;
+  const auto& words = reader.positionals();
+  if (reader.flagged("--merge")) {
+    if (words.empty()) return fault({"--merge", "names no shard files"});
+    for (const char* name : {"--shard", "--out-shard", "--checkpoint", "--threads"})
+      if (reader.has(name)) return fault({name, "searches, and --merge only joins what was searched"});
+    o.merge = words;
+  } else if (words.size() != 1) {
+    return fault({words.empty() ? "TARGET" : words[1], words.empty() ? "the target file is missing" : "one target file only"});
+  } else {
+    o.targetPath = words[0];
+  }
+  o.outDir = reader.value("--out");
   std::string reason;
   if (reader.has("--top")) {
     const auto v = wholeNumberIn(reader.value("--top"), 1, 1000, reason);
-    if (!v) return reportUsageError("--synthesize", {"--top", reason});
-    top = static_cast<std::size_t>(*v);
+    if (!v) return fault({"--top", reason});
+    o.top = static_cast<std::size_t>(*v);
   }
   if (reader.has("--threads")) {
     const auto v = wholeNumberIn(reader.value("--threads"), 0, 1024, reason);
-    if (!v) return reportUsageError("--synthesize", {"--threads", reason});
-    threads = static_cast<int>(*v);
+    if (!v) return fault({"--threads", reason});
+    o.threads = static_cast<int>(*v);
   }
-  const std::string format = reader.has("--format") ? reader.value("--format") : "text";
-  if (format != "text" && format != "json")
-    return reportUsageError("--synthesize", {"--format", "'" + format + "' is neither text nor json"});
-  const bool progress = reader.flagged("--progress");
-  const platform::BoundedRead read = platform::readFileAtMost(targetPath, MAX_TARGET_BYTES);
+  o.format = reader.has("--format") ? reader.value("--format") : "text";
+  if (o.format != "text" && o.format != "json") return fault({"--format", "'" + o.format + "' is neither text nor json"});
+  o.progress = reader.flagged("--progress");
+  o.checkpoint = reader.value("--checkpoint");
+  o.shard = reader.value("--shard");
+  o.outShard = reader.value("--out-shard");
+  for (const char* name : {"--checkpoint", "--out-shard", "--out"})
+    if (reader.has(name) && reader.value(name).empty()) return fault({name, "needs a file name"});
+  if (reader.has("--shard") && !sliceFromText(o.shard))
+    return fault({"--shard", "'" + o.shard + "' is not I/N with 1 <= I <= N"});
+  if (reader.has("--shard") && o.outShard.empty()) return fault({"--shard", "needs --out-shard FILE, where its part goes"});
+  if (!o.outShard.empty() && !o.outDir.empty())
+    return fault({"--out", "a shard is ranked only with the others: --out goes with --merge"});
+  return std::nullopt;
+}
+
+std::optional<topology::Target> loadSynthesisTarget(const std::string& path, const char* command, int& status) {
+  const platform::BoundedRead read = platform::readFileAtMost(path, MAX_TARGET_BYTES);
   if (read.status != platform::BoundedReadStatus::Read) {
     const std::string reason = read.status == platform::BoundedReadStatus::TooLarge
                                    ? "larger than " + std::to_string(MAX_TARGET_BYTES) + " bytes"
                                    : platform::systemErrorText(read.error);
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, targetPath.c_str(), reason.c_str());
-    return 1;
+    std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), reason.c_str());
+    status = 1;
+    return std::nullopt;
   }
   std::string error;
-  const auto target = targetFromJson(read.bytes, error);
+  auto target = targetFromJson(read.bytes, error);
   if (!target) {
-    std::fprintf(stderr, "%s: %s: %s\n", kCommand, targetPath.c_str(), error.c_str());
-    return 2;
+    std::fprintf(stderr, "%s: %s: %s\n", command, path.c_str(), error.c_str());
+    status = 2;
   }
-  if (!outDir.empty()) {
-    std::error_code failure;
-    std::filesystem::create_directories(outDir, failure);
-    if (failure || !std::filesystem::is_directory(outDir)) {
-      std::fprintf(stderr, "%s: %s: %s\n", kCommand, outDir.c_str(),
-                   failure ? failure.message().c_str() : "not a folder");
-      return 1;
-    }
-  }
-  const bool terminal = isatty(STDERR_FILENO) != 0;
-  topology::RunOptions options;
-  options.threads = threads;
-  options.stop = &gStop;
-  if (progress || terminal)
-    options.progress = [&](const topology::Progress& p) { showProgress(p, terminal, progress); };
-  gStop.store(false);
-  const auto previous = std::signal(SIGINT, stopOnSignal);
-  const topology::RunResult run = topology::runSearch(*target, options);
-  std::signal(SIGINT, previous);
-  if (terminal && !progress) std::fputs("\n", stderr);
+  return target;
+}
 
-  if (!outDir.empty() && !writeSchemes(*target, run, top, outDir, error)) {
-    std::fprintf(stderr, "%s: %s\n", kCommand, error.c_str());
+bool prepareSynthesisOutput(const SynthesizeOptions& options, const char* command) {
+  if (options.outDir.empty()) return true;
+  std::error_code failure;
+  std::filesystem::create_directories(options.outDir, failure);
+  if (failure || !std::filesystem::is_directory(options.outDir)) {
+    std::fprintf(stderr, "%s: %s: %s\n", command, options.outDir.c_str(),
+                 failure ? failure.message().c_str() : "not a folder");
+    return false;
+  }
+  return true;
+}
+
+int writeSynthesisResult(const SynthesizeOptions& options, const char* command, const topology::Target& target,
+                         const topology::RunResult& run) {
+  std::string error;
+  if (!options.outDir.empty() && !writeSchemes(target, run, options.top, options.outDir, error)) {
+    std::fprintf(stderr, "%s: %s\n", command, error.c_str());
     return 1;
   }
-  const std::string out = format == "json" ? resultJson(*target, run, top, false).dump(2) + "\n"
-                                           : textTable(*target, run, top);
+  const std::string out = options.format == "json" ? resultJson(target, run, options.top, false).dump(2) + "\n"
+                                                   : textTable(target, run, options.top);
   writeStandardOutput(out);
   return finishStandardOutput();
+}
+
+int runSynthesizeCommand(const std::vector<std::string>& args) {
+  SynthesizeOptions options;
+  if (const auto status = parseSynthesizeOptions(args, kCommand, options)) return *status;
+  if (!options.merge.empty()) return runMerge(options);
+  int status = 0;
+  const auto target = loadSynthesisTarget(options.targetPath, kCommand, status);
+  if (!target) return status;
+  if (!options.shard.empty() || !options.outShard.empty() || !options.checkpoint.empty())
+    return runChunks(options, *target);
+
+  if (!prepareSynthesisOutput(options, kCommand)) return 1;
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  topology::RunOptions run;
+  run.threads = options.threads;
+  run.stop = &gStop;
+  if (options.progress || terminal)
+    run.progress = [&](const topology::Progress& p) { showSynthesisProgress(p, terminal, options.progress); };
+  gStop.store(false);
+  const auto previous = std::signal(SIGINT, stopOnSignal);
+  const topology::RunResult result = topology::runSearch(*target, run);
+  std::signal(SIGINT, previous);
+  if (terminal && !options.progress) std::fputs("\n", stderr);
+  return writeSynthesisResult(options, kCommand, *target, result);
 }
 
 }  // namespace batch
