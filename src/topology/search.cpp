@@ -93,8 +93,11 @@ struct ModeInfo {
 
 class StructureSearch {
  public:
-  StructureSearch(const Target& t, const Structure& s, StageCounts& counts)
-      : t_(t), s_(s), counts_(counts), kin_(s), ranker_(static_cast<int>(kin_.elements().size())) {}
+  // `stop`, when set during the run, ends it early: one structure can take minutes, and
+  // an interrupted search should end at once (what it found of this structure is then
+  // thrown away by the caller).
+  StructureSearch(const Target& t, const Structure& s, StageCounts& counts, const std::atomic<bool>* stop = nullptr)
+      : t_(t), s_(s), counts_(counts), stop_(stop), kin_(s), ranker_(static_cast<int>(kin_.elements().size())) {}
 
   void run(std::vector<Candidate>& out);
 
@@ -106,12 +109,14 @@ class StructureSearch {
   const std::vector<int>& swapsOf(int gear, int from);
   bool acceptUnion(std::uint64_t mask) const;
   bool canonical(std::uint64_t mask) const;
+  bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
   int modeOf(const int* sorted) const { return static_cast<int>(ranker_.rank(sorted, t_.engaged)); }
   Candidate makeCandidate(std::uint64_t mask, const std::vector<int>& assignment, const FitOutcome& fit) const;
 
   const Target& t_;
   const Structure& s_;
   StageCounts& counts_;
+  const std::atomic<bool>* stop_;
   Kinematics kin_;
   Ranker ranker_;
   Box box_;
@@ -296,6 +301,7 @@ const CellMask& StructureSearch::boxMask(int gear, int mode) {
 
 void StructureSearch::walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment) {
   const int limit = t_.shiftElements;
+  if (stopped()) return;
   if (pos == static_cast<int>(order_.size())) {
     if (std::popcount(unionMask) == limit && acceptUnion(unionMask) && canonical(unionMask))
       topologies_[unionMask].push_back({assignment, cells});
@@ -407,6 +413,7 @@ void StructureSearch::run(std::vector<Candidate>& out) {
     const std::vector<int>* bestAssignment = nullptr;
     bool anyUndecided = false;
     for (const Assignment& a : assignments) {
+      if (stopped()) return;
       ++counts_.assignments;
       problem.gears.clear();
       for (int m : a.modes) problem.gears.push_back(&modes_[m].ratio);
@@ -606,8 +613,9 @@ ChunkResult SearchSpace::searchChunk(int i, const std::atomic<bool>* stop) const
   std::vector<Candidate> found;
   for (std::size_t s = std::size_t(i) * kStructuresPerChunk; s < end; ++s) {
     if (stop && stop->load()) return result;
-    StructureSearch(target_, all[s], result.counts).run(found);
+    StructureSearch(target_, all[s], result.counts, stop).run(found);
   }
+  if (stop && stop->load()) return result;  // the last structure may have been cut short
   std::vector<Candidate> studied;
   for (Candidate& c : found)
     if (studyCandidate(target_, c)) studied.push_back(std::move(c));
