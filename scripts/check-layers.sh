@@ -78,9 +78,10 @@ check() {  # $1 root folder, $2 "src" or "tests"
         for (j = 1; j <= m; j++) computes[uses[j]] = 1
         compute = kind == "src" && (folder in computes)
         if (kind == "tests" && folder == "support") {
-          # the helpers every test folder may use: a scheme, a headless screen, files
+          # the helpers every test folder may use: a scheme, a headless screen, files,
+          # and the synthesis targets (a header of plain values for the topology tests)
           known[folder] = 1
-          m = split("scheme screen platform common", uses, " ")
+          m = split("topology analysis planarity scheme screen platform common", uses, " ")
           for (j = 1; j <= m; j++) may[folder, uses[j]] = 1
         } else if (!(folder in known)) {
           printf "%s: folder %s has no place in the layer table\n", file, folder

@@ -23,39 +23,11 @@
 #include <thread>
 
 #include "topology/search.h"
+#include "support/synthesis_targets.h"
 
 namespace {
 
 using namespace topology;
-
-Target sixSpeed() {
-  Target t;
-  t.forward = {3.487, 1.864, 1.403, 1.000, 0.752, 0.653};
-  t.reverse = {-4.932};
-  t.tolerance = 0.01;
-  t.planetarySets = 3, t.shiftElements = 5, t.engaged = 2;
-  return t;
-}
-
-Target eightSpeed() {
-  Target t;
-  t.forward = {4.70, 3.13, 2.10, 1.67, 1.29, 1.00, 0.84, 0.67};
-  t.reverse = {-3.30};
-  t.tolerance = 0.01;
-  t.planetarySets = 4, t.shiftElements = 5, t.engaged = 3;
-  t.brakes = {1, 3};
-  return t;
-}
-
-Target tenSpeed() {
-  Target t;
-  t.forward = {4.70, 2.99, 2.15, 1.77, 1.52, 1.28, 1.00, 0.85, 0.69, 0.64};
-  t.reverse = {-4.87};
-  t.tolerance = 0.01;
-  t.planetarySets = 4, t.shiftElements = 6, t.engaged = 4;
-  t.freeLinks = {0, 1};
-  return t;
-}
 
 double threadSeconds() {
   timespec t{};
@@ -138,9 +110,9 @@ void project(benchmark::State& state, const Target& target) {
     state.counters["efficiency" + std::to_string(p)] = total / (p * onDemand(all, p - 1));
 }
 
-void BM_SixSpeed(benchmark::State& state) { project(state, sixSpeed()); }
-void BM_EightSpeed(benchmark::State& state) { project(state, eightSpeed()); }
-void BM_TenSpeed(benchmark::State& state) { project(state, tenSpeed()); }
+void BM_SixSpeed(benchmark::State& state) { project(state, test_support::sixSpeedTarget(0.01)); }
+void BM_EightSpeed(benchmark::State& state) { project(state, test_support::eightSpeedTarget()); }
+void BM_TenSpeed(benchmark::State& state) { project(state, test_support::tenSpeedTarget()); }
 
 BENCHMARK(BM_SixSpeed)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();  // every chunk
 BENCHMARK(BM_EightSpeed)->Arg(8)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

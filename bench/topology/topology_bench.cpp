@@ -12,48 +12,11 @@
 #include <thread>
 
 #include "topology/search.h"
+#include "support/synthesis_targets.h"
 
 namespace {
 
 using namespace topology;
-
-Target simpson() {
-  Target t;
-  t.forward = {2.48, 1.48, 1.00};
-  t.reverse = {-2.09};
-  t.tolerance = 0.01;
-  t.planetarySets = 2, t.shiftElements = 4, t.engaged = 2;
-  return t;
-}
-
-Target ravigneaux() {
-  Target t;
-  t.forward = {2.40, 1.467, 1.00, 0.667};
-  t.reverse = {-2.00};
-  t.tolerance = 0.005;
-  t.planetarySets = 2, t.shiftElements = 5, t.engaged = 2;
-  t.kMin = -4.5, t.kMax = -1.3;
-  return t;
-}
-
-Target sixSpeed() {
-  Target t;
-  t.forward = {3.487, 1.864, 1.403, 1.000, 0.752, 0.653};
-  t.reverse = {-4.932};
-  t.tolerance = 0.001;
-  t.planetarySets = 3, t.shiftElements = 5, t.engaged = 2;
-  return t;
-}
-
-Target eightSpeed() {
-  Target t;
-  t.forward = {4.70, 3.13, 2.10, 1.67, 1.29, 1.00, 0.84, 0.67};
-  t.reverse = {-3.30};
-  t.tolerance = 0.01;
-  t.planetarySets = 4, t.shiftElements = 5, t.engaged = 3;
-  t.brakes = {1, 3};
-  return t;
-}
 
 void run(benchmark::State& state, const Target& target) {
   RunOptions options;
@@ -70,10 +33,10 @@ void run(benchmark::State& state, const Target& target) {
   state.counters["candidates"] = static_cast<double>(c.candidates);
 }
 
-void SimpsonThreeSpeed(benchmark::State& s) { run(s, simpson()); }
-void RavigneauxFourSpeed(benchmark::State& s) { run(s, ravigneaux()); }
-void SixSpeedClass(benchmark::State& s) { run(s, sixSpeed()); }
-void EightSpeedClass(benchmark::State& s) { run(s, eightSpeed()); }
+void SimpsonThreeSpeed(benchmark::State& s) { run(s, test_support::simpsonThreeSpeedTarget()); }
+void RavigneauxFourSpeed(benchmark::State& s) { run(s, test_support::ravigneauxFourSpeedTarget()); }
+void SixSpeedClass(benchmark::State& s) { run(s, test_support::sixSpeedTarget(0.001)); }
+void EightSpeedClass(benchmark::State& s) { run(s, test_support::eightSpeedTarget()); }
 
 double threadSeconds() {
   timespec t{};
@@ -84,7 +47,7 @@ double threadSeconds() {
 // Every stride-th chunk of the eight-speed class, four threads; the counters say what
 // one chunk costs on average (CPU seconds) and what the whole class would cost on 15 cores.
 void EightSpeedSample(benchmark::State& state) {
-  const SearchSpace space(eightSpeed());
+  const SearchSpace space(test_support::eightSpeedTarget());
   const int stride = static_cast<int>(state.range(0));
   std::vector<int> chunks;
   for (int i = stride / 2; i < space.chunkCount(); i += stride) chunks.push_back(i);

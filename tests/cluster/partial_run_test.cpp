@@ -7,17 +7,15 @@
 
 #include "batch/synthesis_cluster.h"
 #include "support/scratch_directory.h"
+#include "support/synthesis_targets.h"
 
 namespace {
 
 using namespace batch;
 
+// The Simpson class with no more brakes than shift elements (the same space).
 topology::Target simpson() {
-  topology::Target t;
-  t.forward = {2.48, 1.48, 1.00};
-  t.reverse = {-2.09};
-  t.tolerance = 0.01;
-  t.planetarySets = 2, t.shiftElements = 4, t.engaged = 2;
+  topology::Target t = test_support::simpsonThreeSpeedTarget();
   t.brakes = {0, 4};
   return t;
 }

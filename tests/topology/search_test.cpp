@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "support/synthesis_targets.h"
 #include "topology/search.h"
 
 namespace {
@@ -74,35 +75,12 @@ bool inTopThree(const ChunkResult& r, const Known& k) {
   return false;
 }
 
-Target simpsonTarget() {
-  Target t;
-  t.forward = {2.48, 1.48, 1.00};
-  t.reverse = {-2.09};
-  t.tolerance = 0.01;
-  t.planetarySets = 2, t.shiftElements = 4, t.engaged = 2;
-  return t;
-}
-
-// A Ravigneaux four-speed: the long-planet set (large sun a, ring X, carrier c) and the
-// short-planet set written as a simple set (small sun b, ring c, carrier X, k = 1 - the
-// double-pinion ratio, here -1.4, so the k box reaches -1.3); O reaches b, c and a
-// through clutches; a and c have brakes.
-Target ravigneauxTarget() {
-  Target t;
-  t.forward = {2.40, 1.467, 1.00, 0.667};
-  t.reverse = {-2.00};
-  t.tolerance = 0.005;
-  t.planetarySets = 2, t.shiftElements = 5, t.engaged = 2;
-  t.kMin = -4.5, t.kMax = -1.3;
-  return t;
-}
-
 TEST(Search, SimpsonThreeSpeedFromItsRatiosAlone) {
   // O (0) free; the suns 2, the front ring 3, the rear carrier 4; X the front carrier and rear ring.
   const Known simpson{5, {{2, 3, 1}, {2, 1, 4}}, {{2, -1}, {4, -1}, {0, 3}, {0, 2}}};
   RunOptions options;
   options.threads = 2;
-  const RunResult run = runSearch(simpsonTarget(), options);
+  const RunResult run = runSearch(test_support::simpsonThreeSpeedTarget(), options);
   ASSERT_TRUE(run.complete);
   EXPECT_TRUE(inTopThree(run.result, simpson));
   EXPECT_EQ(run.result.counts.undecided, 0);
@@ -112,12 +90,12 @@ TEST(Search, RavigneauxFourSpeedFromItsRatiosAlone) {
   const Known ravigneaux{5, {{2, 1, 3}, {4, 3, 1}}, {{2, -1}, {3, -1}, {0, 4}, {0, 3}, {0, 2}}};
   RunOptions options;
   options.threads = 2;
-  const RunResult run = runSearch(ravigneauxTarget(), options);
+  const RunResult run = runSearch(test_support::ravigneauxFourSpeedTarget(), options);
   EXPECT_TRUE(inTopThree(run.result, ravigneaux));
 }
 
 TEST(Search, EveryCandidateHoldsItsGearsAndTheTargetsShape) {
-  const Target t = simpsonTarget();
+  const Target t = test_support::simpsonThreeSpeedTarget();
   const RunResult run = runSearch(t, {});
   ASSERT_FALSE(run.result.candidates.empty());
   for (const Candidate& head : run.result.candidates) {
@@ -151,7 +129,7 @@ std::vector<std::string> ranking(const ChunkResult& r) {
 }
 
 TEST(Search, TheSameResultForAnyThreadCountAndAnyMergeOrder) {
-  const Target t = ravigneauxTarget();
+  const Target t = test_support::ravigneauxFourSpeedTarget();
   RunOptions one, three;
   one.threads = 1, three.threads = 3;
   const RunResult a = runSearch(t, one), b = runSearch(t, three);
@@ -176,7 +154,7 @@ TEST(Search, AStopBeforeTheStartLeavesTheRunIncomplete) {
   std::atomic<bool> stop{true};
   RunOptions options;
   options.stop = &stop;
-  const RunResult run = runSearch(simpsonTarget(), options);
+  const RunResult run = runSearch(test_support::simpsonThreeSpeedTarget(), options);
   EXPECT_FALSE(run.complete);
   EXPECT_TRUE(run.result.candidates.empty());
   EXPECT_EQ(run.result.counts.placed, 279);
