@@ -58,11 +58,7 @@ int runPlanarityCommand(const std::vector<std::string>& args) {
   // The two planarity blocks, as the shell reserves them at start-up.
   platform::ExtendedMemory xms(PLANARITY_MAIN_BLOCK_KB + PLANARITY_SPARE_BLOCK_KB, true);
   LayoutStore store;
-  store.xms = &xms;
-  int xmsError = 0;
-  xms.allocate(PLANARITY_MAIN_BLOCK_KB, store.mainHandle, xmsError);
-  if (xmsError == 0) xms.allocate(PLANARITY_SPARE_BLOCK_KB, store.spareHandle, xmsError);
-  if (xmsError != 0) {
+  if (const int xmsError = reserveLayoutStore(xms, store); xmsError != 0) {
     std::fprintf(stderr, "vesk --planarity: extended memory: error %d\n", xmsError);
     return 1;
   }

@@ -81,6 +81,10 @@ struct LayoutStore {
   std::uint32_t usedSpare = 0;
 };
 
+// Allocates in `xms` the two blocks of the layout store, as the program reserves them
+// at start-up, and points `store` at them; 0, or the extended memory's error code.
+int reserveLayoutStore(platform::ExtendedMemory& xms, LayoutStore& store);
+
 // One corner of a face: the mechanism passed, the elements on the side the face comes
 // from and on the side it goes on to, and the reference member (see layout_search.cpp).
 struct CornerRecord {

@@ -8,6 +8,7 @@
 #include "common/cp866.h"
 #include "common/sequences.h"
 #include "planarity/planarity.h"
+#include "platform/platform.h"
 
 using namespace scheme;
 
@@ -374,6 +375,14 @@ std::vector<std::string> planarityWindowText(const PlanarityWindow& window) {
     out.push_back(cp866::toUtf8(text));
   }
   return out;
+}
+
+int reserveLayoutStore(platform::ExtendedMemory& xms, LayoutStore& store) {
+  store.xms = &xms;
+  int error = 0;
+  xms.allocate(PLANARITY_MAIN_BLOCK_KB, store.mainHandle, error);
+  if (error == 0) xms.allocate(PLANARITY_SPARE_BLOCK_KB, store.spareHandle, error);
+  return error;
 }
 
 }  // namespace planarity

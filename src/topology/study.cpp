@@ -85,11 +85,7 @@ std::int16_t schemeElement(const SchemeTopology& topology, const Candidate& c, i
 int planarVerdict(SchemeTopology& topology, const std::string& letters) {
   platform::ExtendedMemory xms(PLANARITY_MAIN_BLOCK_KB + PLANARITY_SPARE_BLOCK_KB, true);
   LayoutStore store;
-  store.xms = &xms;
-  int error = 0;
-  xms.allocate(PLANARITY_MAIN_BLOCK_KB, store.mainHandle, error);
-  if (error == 0) xms.allocate(PLANARITY_SPARE_BLOCK_KB, store.spareHandle, error);
-  if (error != 0) return -1;
+  if (reserveLayoutStore(xms, store) != 0) return -1;
   std::string compact;
   for (char ch : letters)
     if (ch != ' ' && ch != 'C') compact += ch;

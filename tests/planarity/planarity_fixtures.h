@@ -11,12 +11,7 @@ namespace planarity_test {
 struct Blocks {
   platform::ExtendedMemory xms{256, true};
   planarity::LayoutStore store;
-  Blocks() {
-    store.xms = &xms;
-    int error = 0;
-    xms.allocate(planarity::PLANARITY_MAIN_BLOCK_KB, store.mainHandle, error);
-    xms.allocate(planarity::PLANARITY_SPARE_BLOCK_KB, store.spareHandle, error);
-  }
+  Blocks() { planarity::reserveLayoutStore(xms, store); }
 };
 
 }  // namespace planarity_test
