@@ -106,7 +106,7 @@ Candidate candidateOf(const json& j) {
 // The counts as one array, in the order of the fields of StageCounts.
 std::vector<std::int64_t*> countFields(topology::StageCounts& c) {
   return {&c.structures,     &c.placed,     &c.choicesInSpace, &c.sameLinks, &c.noDirectDrive,
-          &c.noReverse,      &c.gearUnreachable, &c.structuresKept, &c.cellCuts, &c.topologies,
+          &c.noReverse,      &c.gearUnreachable, &c.structuresKept, &c.sameRatioCuts, &c.cellCuts, &c.topologies,
           &c.assignments,    &c.boxRejected, &c.fitted,        &c.withinTolerance, &c.undecided,
           &c.candidates};
 }

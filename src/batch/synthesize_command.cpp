@@ -105,7 +105,8 @@ json countsJson(const topology::StageCounts& c) {
           {"choicesInSpace", c.choicesInSpace},
           {"removedSameLinks", c.sameLinks}, {"removedNoDirectDrive", c.noDirectDrive},
           {"removedNoReverse", c.noReverse}, {"removedGearUnreachable", c.gearUnreachable},
-          {"structuresKept", c.structuresKept}, {"cutByKGrid", c.cellCuts},
+          {"structuresKept", c.structuresKept}, {"cutBySameRatio", c.sameRatioCuts},
+          {"cutByKGrid", c.cellCuts},
           {"topologies", c.topologies},     {"assignments", c.assignments},
           {"provedEmpty", c.boxRejected},   {"fitted", c.fitted},
           {"withinTolerance", c.withinTolerance}, {"undecided", c.undecided},
@@ -168,7 +169,7 @@ std::string textTable(const topology::Target& t, const topology::RunResult& run,
   out += "removed: two sets on the same links " + n(c.sameLinks) + ", no direct drive " + n(c.noDirectDrive) +
          ", no reverse " + n(c.noReverse) + ", a gear outside every mode " + n(c.gearUnreachable) + "; kept " +
          n(c.structuresKept) + "\n";
-  out += "partial assignments cut by the k grid " + n(c.cellCuts) + "; topologies " + n(c.topologies) +
+  out += "partial assignments cut: one ratio for two gears " + n(c.sameRatioCuts) + ", by the k grid " + n(c.cellCuts) + "; topologies " + n(c.topologies) +
          ", assignments " + n(c.assignments) + ": proved empty " + n(c.boxRejected) + ", fitted " + n(c.fitted) +
          ", undecided " + n(c.undecided) + "\n";
   out += "within tolerance " + n(c.withinTolerance) + ", candidates " + n(c.candidates) + "\n";

@@ -46,7 +46,7 @@ StageCounts& StageCounts::operator+=(const StageCounts& o) {
   sameLinks += o.sameLinks, noDirectDrive += o.noDirectDrive, noReverse += o.noReverse;
   gearUnreachable += o.gearUnreachable, structuresKept += o.structuresKept;
   topologies += o.topologies, assignments += o.assignments, boxRejected += o.boxRejected;
-  cellCuts += o.cellCuts, fitted += o.fitted, withinTolerance += o.withinTolerance, undecided += o.undecided;
+  cellCuts += o.cellCuts, sameRatioCuts += o.sameRatioCuts, fitted += o.fitted, withinTolerance += o.withinTolerance, undecided += o.undecided;
   candidates += o.candidates;
   return *this;
 }
@@ -89,7 +89,46 @@ struct ModeInfo {
   ModeRatio ratio;
   std::uint64_t mask = 0;
   std::array<int, 4> elements{};
+  int sameAs = -1;  // the first mode with the very same ratio function of the k
 };
+
+// Whether N1 / D1 and N2 / D2 are one function: N1 D2 - N2 D1 vanishes identically.
+// The products have degree 2 in each k (base-3 digits of the index); the polynomials
+// have few terms, so only those are multiplied.
+bool sameRatio(const ModeRatio& a, const ModeRatio& b, int n) {
+  struct Term {
+    int index;
+    double value;
+  };
+  const auto terms = [n](const Poly& p, std::array<Term, MAX_COEFFICIENTS>& out) {
+    int count = 0;
+    for (int i = 0; i < (1 << n); ++i) {
+      if (p.c[i] == 0) continue;
+      int index = 0;
+      for (int v = 0, place = 1; v < n; ++v, place *= 3) index += (i >> v & 1) * place;
+      out[count++] = {index, p.c[i]};
+    }
+    return count;
+  };
+  std::array<Term, MAX_COEFFICIENTS> an, ad, bn, bd;
+  const int nan = terms(a.num, an), nad = terms(a.den, ad), nbn = terms(b.num, bn), nbd = terms(b.den, bd);
+  std::array<double, MAX_GRID> diff;
+  int size = 1;
+  for (int v = 0; v < n; ++v) size *= 3;
+  std::fill(diff.begin(), diff.begin() + size, 0.0);
+  double scale = 0;
+  for (int i = 0; i < nan; ++i)
+    for (int j = 0; j < nbd; ++j) {
+      const double t = an[i].value * bd[j].value;
+      diff[an[i].index + bd[j].index] += t, scale = std::max(scale, std::abs(t));
+    }
+  for (int i = 0; i < nbn; ++i)
+    for (int j = 0; j < nad; ++j) {
+      const double t = bn[i].value * ad[j].value;
+      diff[bn[i].index + ad[j].index] -= t, scale = std::max(scale, std::abs(t));
+    }
+  return std::all_of(diff.begin(), diff.begin() + size, [&](double d) { return std::abs(d) <= 1e-9 * scale; });
+}
 
 class StructureSearch {
  public:
@@ -103,6 +142,7 @@ class StructureSearch {
 
  private:
   bool buildModes();
+  void markSameRatios();
   void walk(int pos, std::uint64_t unionMask, const CellMask& cells, std::vector<int>& assignment);
   void planOrder();
   const CellMask& boxMask(int gear, int mode);
@@ -112,6 +152,8 @@ class StructureSearch {
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
   int modeOf(const int* sorted) const { return static_cast<int>(ranker_.rank(sorted, t_.engaged)); }
   Candidate makeCandidate(std::uint64_t mask, const std::vector<int>& assignment, const FitOutcome& fit) const;
+  struct Assignment;
+  void buildProblem(const std::vector<Assignment>& assignments, std::vector<int>& local, TopologyProblem& problem) const;
 
   const Target& t_;
   const Structure& s_;
@@ -133,6 +175,7 @@ class StructureSearch {
   std::vector<Box> coarse_, cells_;
   std::unordered_map<int, std::vector<CellMask>> cellMasks_;  // [mode][gear]
   std::vector<double> bandLo_, bandHi_;                             // [gear] the tolerance band
+  std::vector<std::vector<char>> apart_;                            // [gear][gear] bands do not meet
   std::unordered_map<std::int64_t, std::vector<int>> swaps_;        // [gear, mode] swapsOf
   struct Assignment {
     std::vector<int> modes;
@@ -177,14 +220,20 @@ bool StructureSearch::buildModes() {
       m.elements = c;
       for (int i = 0; i < e; ++i) m.mask |= std::uint64_t{1} << c[i];
       m.ratio = kin_.mode(c.data(), e);
-      // A factor shared by both determinants is a pole only where it vanishes.
-      if (m.ratio.proper && !ratioRange(m.ratio.num, m.ratio.den, n, box_).bounded)
-        cancelCommonFactor(m.ratio, n);
       return;
     }
     for (int i = from; i < elements; ++i) c[depth] = i, self(self, depth + 1, i + 1);
   };
   visit(visit, 0, 0);
+  // Most modes share their ratio with others: what depends on the ratio alone is worked
+  // out once, on the first mode of each ratio, and read through sameAs.
+  markSameRatios();
+  for (std::size_t m = 0; m < modes_.size(); ++m) {
+    ModeRatio& r = modes_[m].ratio;
+    // A factor shared by both determinants is a pole only where it vanishes.
+    if (modes_[m].sameAs == static_cast<int>(m) && r.proper && !ratioRange(r.num, r.den, n, box_).bounded)
+      cancelCommonFactor(r, n);
+  }
 
   targets_ = t_.forward;
   targets_.insert(targets_.end(), t_.reverse.begin(), t_.reverse.end());
@@ -195,12 +244,15 @@ bool StructureSearch::buildModes() {
     bandLo_.push_back(r > 0 ? r * (1 - t_.tolerance) : r * (1 + t_.tolerance));
     bandHi_.push_back(r > 0 ? r * (1 + t_.tolerance) : r * (1 - t_.tolerance));
   }
+  apart_.assign(gears, std::vector<char>(gears, 0));
+  for (int g = 0; g < gears; ++g)
+    for (int h = 0; h < gears; ++h) apart_[g][h] = bandHi_[g] < bandLo_[h] || bandHi_[h] < bandLo_[g];
   bool anyDirect = false, anyReverse = t_.reverse.empty(), everyGear = true;
   std::array<double, MAX_COEFFICIENTS> nv, dv;
   for (std::size_t m = 0; m < modes_.size(); ++m) {
     const ModeInfo& mode = modes_[m];
-    if (!mode.ratio.proper) continue;
-    // The corners once per mode, for the bands of every gear.
+    if (!mode.ratio.proper || mode.sameAs != static_cast<int>(m)) continue;
+    // The corners once per ratio, for the bands of every gear.
     cornerValues(mode.ratio.num, n, box_, nv);
     cornerValues(mode.ratio.den, n, box_, dv);
     const RatioRange range = rangeFromCorners(nv, dv, n);
@@ -209,11 +261,12 @@ bool StructureSearch::buildModes() {
       if (isDirectTarget(t_, targets_[g])) fits = mode.ratio.direct;
       else if (mode.ratio.direct) fits = std::abs(targets_[g] - 1) <= t_.tolerance * std::abs(targets_[g]);
       else fits = mayLieIn(range, nv, dv, n, bandLo_[g], bandHi_[g]);
-      if (!fits) continue;
-      fits_[g][m] = 1;
-      fitList_[g].push_back(static_cast<int>(m));
+      fits_[g][m] = fits;
     }
   }
+  for (int g = 0; g < gears; ++g)
+    for (std::size_t m = 0; m < modes_.size(); ++m)
+      if ((fits_[g][m] = fits_[g][modes_[m].sameAs])) fitList_[g].push_back(static_cast<int>(m));
   for (int g = 0; g < gears; ++g) {
     if (isDirectTarget(t_, targets_[g])) anyDirect = !fitList_[g].empty();
     if (g >= static_cast<int>(t_.forward.size()) && !fitList_[g].empty()) anyReverse = true;
@@ -226,6 +279,42 @@ bool StructureSearch::buildModes() {
   if (!everyGear) return ++counts_.gearUnreachable, false;
   ++counts_.structuresKept;
   return true;
+}
+
+// Modes that differ in their elements but not in their ratio (an element that joins
+// what the others already hold together): two gears whose bands do not meet cannot
+// take two of them. Found by the ratio at two points of no special meaning, then
+// proved equal.
+void StructureSearch::markSameRatios() {
+  const int n = t_.planetarySets;
+  const double p1[MAX_SETS] = {-2.1373, -3.4159, -1.7321, -4.1414, -2.6458};
+  const double p2[MAX_SETS] = {-3.3166, -1.6180, -2.8284, -1.9365, -4.3589};
+  std::vector<std::pair<std::array<double, 2>, int>> keyed;
+  for (std::size_t m = 0; m < modes_.size(); ++m) {
+    const ModeRatio& r = modes_[m].ratio;
+    if (!r.proper) continue;
+    const double d1 = evaluate(r.den, n, p1), d2 = evaluate(r.den, n, p2);
+    if (d1 == 0 || d2 == 0) continue;
+    keyed.push_back({{evaluate(r.num, n, p1) / d1, evaluate(r.num, n, p2) / d2}, static_cast<int>(m)});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1 + std::abs(a)); };
+  for (std::size_t i = 0; i < keyed.size();) {
+    std::size_t end = i + 1;
+    while (end < keyed.size() && near(keyed[end].first[0], keyed[end - 1].first[0])) ++end;
+    // Within a run of near values, each mode joins the first earlier one it equals.
+    for (std::size_t a = i + 1; a < end; ++a)
+      for (std::size_t b = i; b < a; ++b) {
+        ModeInfo &ma = modes_[keyed[a].second], &mb = modes_[keyed[b].second];
+        if (mb.sameAs >= 0 || !near(keyed[a].first[1], keyed[b].first[1])) continue;
+        if (!sameRatio(ma.ratio, mb.ratio, n)) continue;
+        ma.sameAs = keyed[b].second;
+        break;
+      }
+    i = end;
+  }
+  for (std::size_t m = 0; m < modes_.size(); ++m)
+    if (modes_[m].sameAs < 0) modes_[m].sameAs = static_cast<int>(m);
 }
 
 bool StructureSearch::acceptUnion(std::uint64_t mask) const {
@@ -259,6 +348,7 @@ bool StructureSearch::canonical(std::uint64_t mask) const {
 }
 
 const CellMask& StructureSearch::boxMask(int gear, int mode) {
+  mode = modes_[mode].sameAs;
   auto [place, inserted] = cellMasks_.try_emplace(mode);
   std::vector<CellMask>& masks = place->second;
   if (!inserted) return masks[gear];
@@ -310,8 +400,11 @@ void StructureSearch::walk(int pos, std::uint64_t unionMask, const CellMask& cel
   const int gear = order_[pos];
   auto tryMode = [&](int m) {
     if (!fits_[gear][m]) return;
-    for (int i = 0; i < pos; ++i)
-      if (assignment[order_[i]] == m) return;
+    for (int i = 0; i < pos; ++i) {
+      const int other = assignment[order_[i]];
+      if (other == m) return;
+      if (modes_[other].sameAs == modes_[m].sameAs && apart_[gear][order_[i]]) return void(++counts_.sameRatioCuts);
+    }
     const std::uint64_t grown = unionMask | modes_[m].mask;
     if (std::popcount(grown) > limit) return;
     // The bound shared by the gears so far: some cell must hold them all.
@@ -401,56 +494,79 @@ void StructureSearch::run(std::vector<Candidate>& out) {
   for (std::size_t c = 0; c < cells_.size(); ++c) all.set(c);
   walk(0, 0, all, assignment);
 
-  FitProblem problem;
+  TopologyProblem problem;
   problem.sets = t_.planetarySets;
   problem.targets = targets_;
   problem.tolerance = t_.tolerance;
   problem.box = box_;
+  std::vector<int> local(modes_.size(), -1);
   for (const auto& [mask, assignments] : topologies_) {
+    if (stopped()) return;
     ++counts_.topologies;
-    FitOutcome best;
-    best.maxError = INFINITY;
-    const std::vector<int>* bestAssignment = nullptr;
-    bool anyUndecided = false;
-    for (const Assignment& a : assignments) {
-      if (stopped()) return;
-      ++counts_.assignments;
-      problem.gears.clear();
-      for (int m : a.modes) problem.gears.push_back(&modes_[m].ratio);
-      // Cells that differ only in k no gear depends on are one start: widened to the
-      // whole range in those k.
-      unsigned seen = 0;
-      for (const ModeRatio* m : problem.gears)
-        for (int mask = 0; mask < (1 << t_.planetarySets); ++mask)
-          if (m->num.c[mask] != 0 || m->den.c[mask] != 0) seen |= static_cast<unsigned>(mask);
-      std::vector<Box> start;
-      for (std::size_t c = 0; c < cells_.size(); ++c) {
-        if (!a.cells[c]) continue;
-        Box b = cells_[c];
-        for (int j = 0; j < t_.planetarySets; ++j)
-          if (!(seen >> j & 1)) b.lo[j] = box_.lo[j], b.hi[j] = box_.hi[j];
-        const auto same = [&](const Box& o) {
-          return std::equal(b.lo.begin(), b.lo.end(), o.lo.begin()) && std::equal(b.hi.begin(), b.hi.end(), o.hi.begin());
-        };
-        if (std::none_of(start.begin(), start.end(), same)) start.push_back(b);
-      }
-      // Once the topology has a fit, another assignment matters only if it does better.
-      problem.tolerance = std::min(t_.tolerance, best.maxError);
-      FitOutcome fit = fitAssignment(problem, start);
-      counts_.fitted += fit.fitted;
-      counts_.boxRejected += fit.verdict == FitVerdict::Rejected;
-      anyUndecided |= fit.verdict == FitVerdict::Undecided;
-      if (fit.verdict == FitVerdict::Found && fit.maxError < best.maxError) best = fit, bestAssignment = &a.modes;
-    }
-    // An assignment left open costs a topology only when no other one was fitted: once
-    // one is, the others could merely do better.
-    if (!bestAssignment) {
-      counts_.undecided += anyUndecided;
+    counts_.assignments += static_cast<std::int64_t>(assignments.size());
+    buildProblem(assignments, local, problem);
+    const FitOutcome fit = fitTopology(problem);
+    counts_.fitted += fit.fittedAssignments;
+    counts_.boxRejected += fit.provedEmpty;
+    if (fit.verdict != FitVerdict::Found) {
+      counts_.undecided += fit.verdict == FitVerdict::Undecided;
       continue;
     }
     ++counts_.withinTolerance;
-    out.push_back(makeCandidate(mask, *bestAssignment, best));
+    out.push_back(makeCandidate(mask, assignments[fit.assignment].modes, fit));
   }
+}
+
+// The topology's modes numbered locally, its assignments in them, and where to begin:
+// the cells of the k grid some assignment may hold in, each with those assignments.
+// Cells that differ only in k no mode depends on are one start, widened to the whole
+// range in those k.
+void StructureSearch::buildProblem(const std::vector<Assignment>& assignments, std::vector<int>& local,
+                                   TopologyProblem& problem) const {
+  problem.modes.clear();
+  problem.assignments.clear();
+  problem.starts.clear();
+  unsigned seen = 0;
+  for (const Assignment& a : assignments) {
+    std::vector<int> modes;
+    for (int mode : a.modes) {
+      const int m = modes_[mode].sameAs;
+      if (local[m] < 0) {
+        local[m] = static_cast<int>(problem.modes.size());
+        problem.modes.push_back(&modes_[m].ratio);
+        for (int c = 0; c < (1 << t_.planetarySets); ++c)
+          if (modes_[m].ratio.num.c[c] != 0 || modes_[m].ratio.den.c[c] != 0) seen |= static_cast<unsigned>(c);
+      }
+      modes.push_back(local[m]);
+    }
+    problem.assignments.push_back(std::move(modes));
+  }
+  for (const Assignment& a : assignments)
+    for (int m : a.modes) local[modes_[m].sameAs] = -1;
+  std::vector<int> startOf(cells_.size());
+  for (std::size_t c = 0; c < cells_.size(); ++c) {
+    Box b = cells_[c];
+    for (int j = 0; j < t_.planetarySets; ++j)
+      if (!(seen >> j & 1)) b.lo[j] = box_.lo[j], b.hi[j] = box_.hi[j];
+    const auto same = [&](const TopologyProblem::Start& s) {
+      return std::equal(b.lo.begin(), b.lo.end(), s.box.lo.begin()) && std::equal(b.hi.begin(), b.hi.end(), s.box.hi.begin());
+    };
+    const auto found = std::find_if(problem.starts.begin(), problem.starts.end(), same);
+    startOf[c] = static_cast<int>(found - problem.starts.begin());
+    if (found == problem.starts.end()) problem.starts.emplace_back().box = b;
+  }
+  std::vector<int> lastAdded(problem.starts.size(), -1);
+  for (std::size_t a = 0; a < assignments.size(); ++a) {
+    const CellMask& cells = assignments[a].cells;
+    for (std::size_t c = cells._Find_first(); c < cells_.size(); c = cells._Find_next(c)) {
+      const int s = startOf[c];
+      if (lastAdded[s] == static_cast<int>(a)) continue;
+      lastAdded[s] = static_cast<int>(a);
+      problem.starts[s].assignments.push_back(static_cast<int>(a));
+    }
+  }
+  // A start no assignment holds in is no start.
+  std::erase_if(problem.starts, [](const TopologyProblem::Start& s) { return s.assignments.empty(); });
 }
 
 Candidate StructureSearch::makeCandidate(std::uint64_t mask, const std::vector<int>& assignment,
@@ -508,10 +624,10 @@ Candidate StructureSearch::makeCandidate(std::uint64_t mask, const std::vector<i
     const ModeInfo& m = modes_[assignment[g]];
     for (int i = 0; i < t_.engaged; ++i) gear.engaged.push_back(position[m.elements[i]]);
     std::sort(gear.engaged.begin(), gear.engaged.end());
-    gear.ratio = evaluate(m.ratio.num, t_.planetarySets, c.k.data()) /
-                 evaluate(m.ratio.den, t_.planetarySets, c.k.data());
-    gear.teethRatio = evaluate(m.ratio.num, t_.planetarySets, teethK.data()) /
-                      evaluate(m.ratio.den, t_.planetarySets, teethK.data());
+    const ModeRatio& ratio = modes_[m.sameAs].ratio;
+    gear.ratio = evaluate(ratio.num, t_.planetarySets, c.k.data()) / evaluate(ratio.den, t_.planetarySets, c.k.data());
+    gear.teethRatio = evaluate(ratio.num, t_.planetarySets, teethK.data()) /
+                      evaluate(ratio.den, t_.planetarySets, teethK.data());
     c.gears.push_back(gear);
   }
   c.metrics.maxError = fit.maxError;

@@ -95,6 +95,8 @@ struct StageCounts {
   // Topologies (structure and shift elements) built gear by gear: every gear a proper
   // mode whose range over the k box holds its target, distinct modes, single swaps,
   // every element used.
+  std::int64_t sameRatioCuts = 0;     // partial assignments giving two gears apart the
+                                      // modes of one ratio function
   std::int64_t cellCuts = 0;          // partial assignments no cell of the k grid holds
   std::int64_t topologies = 0;
   std::int64_t assignments = 0;       // gear-to-mode assignments to fit
