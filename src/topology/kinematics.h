@@ -86,6 +86,12 @@ struct ModeRatio {
 // True when a factor was removed.
 bool cancelCommonFactor(ModeRatio& m, int n);
 
+// Whether two ratios are one function of the k: N1 D2 - N2 D1 vanishes identically (up
+// to rounding far below the size of its terms, which are small integers or simple
+// fractions of them). Modes of different elements often share a ratio: an element
+// that joins what the others already hold together adds nothing.
+bool sameRatio(const ModeRatio& a, const ModeRatio& b, int n);
+
 // The shift elements a structure can carry (brakes on every link but O and X, then
 // clutches on every pair of links) and the ratio of any set of them.
 class Kinematics {

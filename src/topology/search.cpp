@@ -92,44 +92,6 @@ struct ModeInfo {
   int sameAs = -1;  // the first mode with the very same ratio function of the k
 };
 
-// Whether N1 / D1 and N2 / D2 are one function: N1 D2 - N2 D1 vanishes identically.
-// The products have degree 2 in each k (base-3 digits of the index); the polynomials
-// have few terms, so only those are multiplied.
-bool sameRatio(const ModeRatio& a, const ModeRatio& b, int n) {
-  struct Term {
-    int index;
-    double value;
-  };
-  const auto terms = [n](const Poly& p, std::array<Term, MAX_COEFFICIENTS>& out) {
-    int count = 0;
-    for (int i = 0; i < (1 << n); ++i) {
-      if (p.c[i] == 0) continue;
-      int index = 0;
-      for (int v = 0, place = 1; v < n; ++v, place *= 3) index += (i >> v & 1) * place;
-      out[count++] = {index, p.c[i]};
-    }
-    return count;
-  };
-  std::array<Term, MAX_COEFFICIENTS> an, ad, bn, bd;
-  const int nan = terms(a.num, an), nad = terms(a.den, ad), nbn = terms(b.num, bn), nbd = terms(b.den, bd);
-  std::array<double, MAX_GRID> diff;
-  int size = 1;
-  for (int v = 0; v < n; ++v) size *= 3;
-  std::fill(diff.begin(), diff.begin() + size, 0.0);
-  double scale = 0;
-  for (int i = 0; i < nan; ++i)
-    for (int j = 0; j < nbd; ++j) {
-      const double t = an[i].value * bd[j].value;
-      diff[an[i].index + bd[j].index] += t, scale = std::max(scale, std::abs(t));
-    }
-  for (int i = 0; i < nbn; ++i)
-    for (int j = 0; j < nad; ++j) {
-      const double t = bn[i].value * ad[j].value;
-      diff[bn[i].index + ad[j].index] -= t, scale = std::max(scale, std::abs(t));
-    }
-  return std::all_of(diff.begin(), diff.begin() + size, [&](double d) { return std::abs(d) <= 1e-9 * scale; });
-}
-
 class StructureSearch {
  public:
   // `stop`, when set during the run, ends it early: one structure can take minutes, and

@@ -184,3 +184,38 @@ TEST(Kinematics, HalvingGridGivesTheCornersOfEveryHalf) {
     }
   }
 }
+
+// Modes of different elements that share one ratio function are found exactly: every
+// pair of proper modes of a sample of three-set structures, against the ratios at
+// random k (equal functions agree everywhere, different ones almost nowhere).
+TEST(Kinematics, SameRatioHoldsExactlyForModesThatAgreeEverywhere) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> draw(-4.5, -1.5);
+  const auto structures = enumerateStructures(3, 6, 0);
+  int same = 0, different = 0;
+  for (std::size_t n = 0; n < structures.size(); n += 97) {
+    const Kinematics kin(structures[n]);
+    const int elements = static_cast<int>(kin.elements().size());
+    std::vector<ModeRatio> modes;
+    for (int a = 0; a < elements; ++a)
+      for (int b = a + 1; b < elements; ++b) {
+        const int pair[] = {a, b};
+        const ModeRatio m = kin.mode(pair, 2);
+        if (m.proper) modes.push_back(m);
+      }
+    double k[3][3];
+    for (auto& point : k)
+      for (double& v : point) v = draw(random);
+    auto at = [&](const ModeRatio& m, int p) { return evaluate(m.num, 3, k[p]) / evaluate(m.den, 3, k[p]); };
+    for (std::size_t a = 0; a < modes.size(); ++a)
+      for (std::size_t b = a + 1; b < modes.size(); ++b) {
+        bool agree = true;
+        for (int p = 0; p < 3; ++p) agree &= std::abs(at(modes[a], p) - at(modes[b], p)) <= 1e-9 * (1 + std::abs(at(modes[a], p)));
+        ASSERT_EQ(sameRatio(modes[a], modes[b], 3), agree) << "structure " << n;
+        ASSERT_EQ(sameRatio(modes[b], modes[a], 3), agree);
+        (agree ? same : different) += 1;
+      }
+  }
+  EXPECT_GT(same, 100);
+  EXPECT_GT(different, 1000);
+}
