@@ -4,7 +4,7 @@
 //   - enumerateSeconds: what each rank spends listing the space before its first chunk,
 //   - cpuHours: the mean chunk cost times the chunk count,
 //   - hoursOn1/16/64: the wall time on that many machines of 15 cores, one rank per
-//     core and rank 0 handing out only,
+//     core, every rank searching (rank 0 as well, beside its handing out),
 //   - maxChunkSeconds: the costliest chunk of the sample, the shortest a run can be,
 //   - efficiencyP: the parallel efficiency of P processes, from the greedy on-demand
 //     schedule of the chunks in order, each costing what the nearest sampled one did.
@@ -104,10 +104,10 @@ void project(benchmark::State& state, const Target& target) {
   // The costliest chunk bounds every run: no number of ranks ends sooner.
   state.counters["maxChunkSeconds"] = *std::max_element(cost.begin(), cost.end());
   for (int machines : {1, 16, 64})
-    state.counters["hoursOn" + std::to_string(machines)] = onDemand(all, machines * 15 - 1) / 3600;
+    state.counters["hoursOn" + std::to_string(machines)] = onDemand(all, machines * 15) / 3600;
   state.counters["stopped"] = stopped.load();
   for (int p : {2, 4, 8, 15, 16, 64})
-    state.counters["efficiency" + std::to_string(p)] = total / (p * onDemand(all, p - 1));
+    state.counters["efficiency" + std::to_string(p)] = total / (p * onDemand(all, p));
 }
 
 void BM_SixSpeed(benchmark::State& state) { project(state, test_support::sixSpeedTarget(0.01)); }
@@ -115,7 +115,7 @@ void BM_EightSpeed(benchmark::State& state) { project(state, test_support::eight
 void BM_TenSpeed(benchmark::State& state) { project(state, test_support::tenSpeedTarget()); }
 
 BENCHMARK(BM_SixSpeed)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();  // every chunk
-BENCHMARK(BM_EightSpeed)->Arg(8)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_TenSpeed)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EightSpeed)->Arg(32)->Arg(400)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TenSpeed)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -5,9 +5,9 @@
 #
 #   sh bench/cluster/mpi_speedup.sh BUILD_DIR TARGET.json [P...]
 #
-# One process searches on one thread (--threads 1); with P > 1 rank 0 hands out chunks
-# and P - 1 ranks search, so P - 1 is the best speed-up and (P - 1) / P the best
-# efficiency. Loopback only, so it runs in a container as root too.
+# One process searches on one thread (--threads 1); with P > 1 every rank searches on one
+# thread, rank 0 too (a second thread of it hands out the chunks), so P is the best
+# speed-up. Loopback only, so it runs in a container as root too.
 set -eu
 build=${1:?usage: mpi_speedup.sh BUILD_DIR TARGET.json [P...]}
 target=${2:?usage: mpi_speedup.sh BUILD_DIR TARGET.json [P...]}

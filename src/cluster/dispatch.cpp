@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +85,11 @@ bool receiveStart(int& status, std::string& targetText) {
   return true;
 }
 
+// Rank 0 with others: it searches chunks on one thread of its own, as every other rank
+// does, while this thread answers the others. An MPI probe that waits would spin on a
+// core in most MPI libraries, the core the searching thread needs; so the answering
+// thread looks for requests and sleeps a millisecond between looks, which leaves a
+// request at most that long unanswered against a chunk's tenths of a second.
 DispatchResult dispatch(const topology::SearchSpace& space, batch::PartialRun& run,
                         const batch::SynthesizeOptions& options, int ranks) {
   batch::CheckpointWriter checkpoint(options.checkpoint);
@@ -98,41 +105,77 @@ DispatchResult dispatch(const topology::SearchSpace& space, batch::PartialRun& r
   progress.candidates = run.result.counts.withinTolerance;
   const auto start = std::chrono::steady_clock::now();
   std::string failure;
+  std::mutex mutex;  // todo, run, progress, checkpoint, failure
+  std::atomic<bool> stop{false};
+
+  auto takeChunk = [&] {
+    if (!failure.empty() || todo.empty()) return -1;
+    const int next = todo.back();
+    todo.pop_back();
+    return next;
+  };
+  auto finished = [&](topology::ChunkResult result) {
+    progress.candidates += result.counts.withinTolerance;
+    run.add(std::move(result));
+    ++progress.chunksDone;
+    progress.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!checkpoint.saveNowAndThen(run) && failure.empty()) failure = checkpoint.failure();
+    if (options.progress || terminal) batch::showSynthesisProgress(progress, terminal, options.progress);
+  };
+  std::thread searcher([&] {
+    for (;;) {
+      int chunk;
+      {
+        std::lock_guard lock(mutex);
+        chunk = takeChunk();
+      }
+      if (chunk < 0) return;
+      topology::ChunkResult result = space.searchChunk(chunk, &stop);
+      std::lock_guard lock(mutex);
+      if (result.chunksDone == 0) return;  // stopped inside the chunk
+      finished(std::move(result));
+    }
+  });
+  auto lostRank = [&](int code) {
+    stop.store(true);
+    searcher.join();
+    checkpoint.save(run);
+    return DispatchResult{lostText(options, run, code)};
+  };
+
   int working = ranks - 1;
   while (working > 0) {
     MPI_Status status;
-    int code = MPI_Probe(MPI_ANY_SOURCE, kResultTag, MPI_COMM_WORLD, &status);
+    int waiting = 0;
+    int code = MPI_Iprobe(MPI_ANY_SOURCE, kResultTag, MPI_COMM_WORLD, &waiting, &status);
+    if (code == MPI_SUCCESS && !waiting) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     int length = 0;
     if (code == MPI_SUCCESS) code = MPI_Get_count(&status, MPI_CHAR, &length);
     std::vector<char> bytes(static_cast<std::size_t>(length));
     if (code == MPI_SUCCESS)
       code = MPI_Recv(bytes.data(), length, MPI_CHAR, status.MPI_SOURCE, kResultTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    if (!ok(code)) {
-      checkpoint.save(run);
-      return {lostText(options, run, code)};
-    }
-    if (length > 0) {
-      std::string error;
-      auto result = batch::chunkResultFromText(std::string_view(bytes.data(), bytes.size()), error);
-      if (!result) {
-        if (failure.empty()) failure = "rank " + std::to_string(status.MPI_SOURCE) + " sent a damaged result: " + error;
-      } else {
-        progress.candidates += result->counts.withinTolerance;
-        run.add(std::move(*result));
-        ++progress.chunksDone;
-        progress.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!checkpoint.saveNowAndThen(run) && failure.empty()) failure = checkpoint.failure();
-        if (options.progress || terminal) batch::showSynthesisProgress(progress, terminal, options.progress);
+    if (!ok(code)) return lostRank(code);
+    int next;
+    {
+      std::lock_guard lock(mutex);
+      if (length > 0) {
+        std::string error;
+        auto result = batch::chunkResultFromText(std::string_view(bytes.data(), bytes.size()), error);
+        if (!result) {
+          if (failure.empty()) failure = "rank " + std::to_string(status.MPI_SOURCE) + " sent a damaged result: " + error;
+        } else {
+          finished(std::move(*result));
+        }
       }
+      next = takeChunk();
     }
-    int next = -1;
-    if (failure.empty() && !todo.empty()) next = todo.back(), todo.pop_back();
     if (next < 0) --working;
-    if (!ok(code = MPI_Send(&next, 1, MPI_INT, status.MPI_SOURCE, kWorkTag, MPI_COMM_WORLD))) {
-      checkpoint.save(run);
-      return {lostText(options, run, code)};
-    }
+    if (!ok(code = MPI_Send(&next, 1, MPI_INT, status.MPI_SOURCE, kWorkTag, MPI_COMM_WORLD))) return lostRank(code);
   }
+  searcher.join();
   if (terminal && !options.progress) std::fputs("\n", stderr);
   if (failure.empty() && !checkpoint.save(run)) failure = checkpoint.failure();
   return {failure};

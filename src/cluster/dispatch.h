@@ -23,9 +23,9 @@ struct DispatchResult {
   std::string error;  // empty when every chunk of the run was searched
 };
 
-// Rank 0: the chunks `run` lacks, handed out to ranks 1..ranks-1 (searched on this
-// rank's threads when it is alone) and merged into `run` as they come back, with the
-// progress and the checkpoint of the options.
+// Rank 0: the chunks `run` lacks, handed out to ranks 1..ranks-1 and searched on one
+// thread of rank 0 too (on all the threads of the options when it is alone), merged into
+// `run` as they come back, with the progress and the checkpoint of the options.
 DispatchResult dispatch(const topology::SearchSpace& space, batch::PartialRun& run,
                         const batch::SynthesizeOptions& options, int ranks);
 

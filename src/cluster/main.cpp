@@ -2,8 +2,8 @@
 // (mpirun -n P vesk-synthesize-mpi TARGET.json [the options of vesk --synthesize]).
 //
 // Rank 0 reads the command line and the target, sends the normalised target to every
-// rank, then hands out chunks one at a time to whichever rank asks; each rank searches
-// its chunk, ranks the chunk's candidates and sends them back with its next request.
+// rank, then hands out chunks one at a time to whichever rank asks (and searches chunks
+// itself on a second thread); each rank searches its chunk, ranks the chunk's candidates and sends them back with its next request.
 // Rank 0 merges them as they come (the merge is that of one process, so the output is
 // byte for byte a one-process run's), keeps the checkpoint, shows the progress and
 // writes the output. With one process rank 0 searches on its own threads.
@@ -121,7 +121,9 @@ int otherRank() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (MPI_Init(&argc, &argv) != MPI_SUCCESS) {
+  // Rank 0 searches on a thread of its own beside the one that talks to the others.
+  int provided = MPI_THREAD_SINGLE;
+  if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
     std::fprintf(stderr, "%s: MPI did not start\n", kCommand);
     return 1;
   }
