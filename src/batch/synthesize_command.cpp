@@ -15,6 +15,7 @@
 // 2 a fault in the target.
 #include "batch/synthesize_command.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -43,8 +44,8 @@ using topology::Candidate;
 constexpr const char* kCommand = "vesk --synthesize";
 
 constexpr const char* kHelp =
-    "usage: vesk --synthesize TARGET.json [--out DIR] [--top K] [--threads N] [--format text|json]\n"
-    "                        [--progress]\n"
+    "usage: vesk --synthesize TARGET.json [--out DIR] [--top K] [--rank KEY] [--threads N]\n"
+    "                        [--format text|json] [--progress]\n"
     "\n"
     "Searches every scheme of the given number of simple planetary sets, shift elements and\n"
     "elements engaged per gear for those whose gears give the ratios of TARGET.json within\n"
@@ -55,6 +56,9 @@ constexpr const char* kHelp =
     "  --out DIR           also write DIR/NN.json (entry NN; NN-V.json its variant V) in the\n"
     "                      JSON scheme form and DIR/summary.json.\n"
     "  --top K             how many entries to show and write, 1..1000 (default 10).\n"
+    "  --rank KEY          rank by KEY first, the order above after it: error (default),\n"
+    "                      layout, efficiency, element-speed, planet-speed,\n"
+    "                      element-torque, k-centre.\n"
     "  --threads N         threads, 0 for every core (default); the output is the same.\n"
     "  --format text|json  a table (default) or one JSON document.\n"
     "  --progress          progress as JSON lines on standard error (on a terminal a\n"
@@ -309,7 +313,7 @@ std::optional<int> parseSynthesizeOptions(const std::vector<std::string>& args, 
     return 1;
   };
   ArgumentReader reader;
-  for (const char* name : {"--out", "--top", "--threads", "--format", "--checkpoint", "--shard", "--out-shard"})
+  for (const char* name : {"--out", "--top", "--rank", "--threads", "--format", "--checkpoint", "--shard", "--out-shard"})
     reader.option(name);
   reader.flag("--progress");
   reader.flag("--merge");
@@ -338,6 +342,22 @@ std::optional<int> parseSynthesizeOptions(const std::vector<std::string>& args, 
     const auto v = wholeNumberIn(reader.value("--top"), 1, 1000, reason);
     if (!v) return fault({"--top", reason});
     o.top = static_cast<std::size_t>(*v);
+  }
+  if (reader.has("--rank")) {
+    const std::string key = reader.value("--rank");
+    const std::pair<const char*, topology::RankKey> keys[] = {
+        {"error", topology::RankKey::Error},
+        {"layout", topology::RankKey::Layout},
+        {"efficiency", topology::RankKey::Efficiency},
+        {"element-speed", topology::RankKey::ElementSpeed},
+        {"planet-speed", topology::RankKey::PlanetSpeed},
+        {"element-torque", topology::RankKey::ElementTorque},
+        {"k-centre", topology::RankKey::KOffCentre}};
+    const auto found = std::find_if(std::begin(keys), std::end(keys), [&](const auto& k) { return key == k.first; });
+    if (found == std::end(keys)) return fault({"--rank", "'" + key + "' is no ranking key"});
+    if (!o.outShard.empty() || reader.has("--out-shard"))
+      return fault({"--rank", "a shard is ranked only with the others: --rank goes with --merge"});
+    o.rank = found->second;
   }
   if (reader.has("--threads")) {
     const auto v = wholeNumberIn(reader.value("--threads"), 0, 1024, reason);
@@ -392,7 +412,13 @@ bool prepareSynthesisOutput(const SynthesizeOptions& options, const char* comman
 }
 
 int writeSynthesisResult(const SynthesizeOptions& options, const char* command, const topology::Target& target,
-                         const topology::RunResult& run) {
+                         const topology::RunResult& given) {
+  topology::RunResult ranked;
+  if (options.rank != topology::RankKey::Error) {
+    ranked = given;
+    topology::rankBy(ranked.result.candidates, options.rank);
+  }
+  const topology::RunResult& run = options.rank == topology::RankKey::Error ? given : ranked;
   std::string error;
   if (!options.outDir.empty() && !writeSchemes(target, run, options.top, options.outDir, error)) {
     std::fprintf(stderr, "%s: %s\n", command, error.c_str());

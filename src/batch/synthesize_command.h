@@ -19,6 +19,7 @@ struct SynthesizeOptions {
   std::string outDir;
   std::string format = "text";
   std::size_t top = 10;
+  topology::RankKey rank = topology::RankKey::Error;
   int threads = 0;
   bool progress = false;
   std::string shard;       // "I/N": search that slice of the chunks only

@@ -626,6 +626,25 @@ bool rankLess(const Candidate& a, const Candidate& b) {
   return a.structure < b.structure;
 }
 
+void rankBy(std::vector<Candidate>& candidates, RankKey key) {
+  // The rounding of rankLess, so that ties are the same ties.
+  auto value = [key](const Candidate& c) {
+    const Metrics& m = c.metrics;
+    switch (key) {
+      case RankKey::Error: return std::round(m.maxError * 1e6);
+      case RankKey::Layout: return m.planar == 1 ? 0.0 : 1.0;
+      case RankKey::Efficiency: return -roundTo(m.minEfficiency, 1e-5);
+      case RankKey::ElementSpeed: return roundTo(m.maxElementSpeed, 1e-4);
+      case RankKey::PlanetSpeed: return roundTo(m.maxPlanetSpeed, 1e-4);
+      case RankKey::ElementTorque: return roundTo(m.maxElementTorque, 1e-4);
+      case RankKey::KOffCentre: return roundTo(m.kOffCentre, 1e-4);
+    }
+    return 0.0;
+  };
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const Candidate& a, const Candidate& b) { return value(a) < value(b); });
+}
+
 ChunkResult merge(const std::vector<ChunkResult>& results) {
   ChunkResult all;
   std::vector<Candidate> flat;

@@ -123,6 +123,12 @@ struct ChunkResult {
 // first), then the structure string.
 bool rankLess(const Candidate& a, const Candidate& b);
 
+// Another first key for the ranking, the order above breaking its ties: the engineer's
+// choice when, say, efficiency matters more than the last 0.1 % of a ratio.
+enum class RankKey { Error, Layout, Efficiency, ElementSpeed, PlanetSpeed, ElementTorque, KOffCentre };
+// Candidates (already in rankLess order) ranked by `key` first.
+void rankBy(std::vector<Candidate>& candidates, RankKey key);
+
 // Counts summed, candidates of all the results grouped and ranked.
 ChunkResult merge(const std::vector<ChunkResult>& results);
 

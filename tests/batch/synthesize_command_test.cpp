@@ -3,7 +3,9 @@
 // tolerance) and the exit statuses of bad input.
 #include <gtest/gtest.h>
 
+
 #include <cmath>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "batch/batch_scheme.h"
@@ -85,6 +87,29 @@ TEST(SynthesizeCommand, JsonOnStandardOutput) {
   }
 }
 
+// Another first key reorders the same entries; its ties keep the order of the error.
+TEST(SynthesizeCommand, RankKeyReordersTheSameEntries) {
+  const test_support::ScratchDirectory dir("synthesize_rank");
+  ASSERT_TRUE(test_support::writeFile(dir.path() / "t.json", kSimpson));
+  auto entries = [&](const std::string& extra) {
+    const auto run = runCommand(vesk("--synthesize " + shellQuoted(dir.prefix() + "t.json") +
+                                     " --format json --top 1000" + extra));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return nlohmann::json::parse(run.out)["candidates"];
+  };
+  const auto byError = entries(""), byEfficiency = entries(" --rank efficiency");
+  ASSERT_EQ(byError.size(), byEfficiency.size());
+  ASSERT_GT(byError.size(), 2u);
+  std::multiset<std::string> a, b;
+  for (std::size_t i = 0; i < byError.size(); ++i) {
+    a.insert(byError[i]["structure"]), b.insert(byEfficiency[i]["structure"]);
+    if (i == 0) continue;
+    const double before = byEfficiency[i - 1]["minForwardEfficiency"], now = byEfficiency[i]["minForwardEfficiency"];
+    EXPECT_GE(before + 1e-5, now) << i;
+  }
+  EXPECT_EQ(a, b);
+}
+
 TEST(SynthesizeCommand, BadInputEndsWithItsStatusAndMessage) {
   const test_support::ScratchDirectory dir("synthesize_bad");
   ASSERT_TRUE(test_support::writeFile(dir.path() / "bad.json", R"({"forward": [2.5, "x"]})"));
@@ -97,6 +122,7 @@ TEST(SynthesizeCommand, BadInputEndsWithItsStatusAndMessage) {
       {"--synthesize " + shellQuoted(dir.prefix() + "none.json"), 1, "none.json: "},
       {"--synthesize " + shellQuoted(dir.prefix() + "bad.json") + " --format xml", 1, "--format"},
       {"--synthesize", 1, "TARGET"},
+      {"--synthesize " + shellQuoted(dir.prefix() + "bad.json") + " --rank speed", 1, "'speed' is no ranking key"},
   };
   for (const auto& row : table) {
     const auto run = runCommand(vesk(row.arguments));
