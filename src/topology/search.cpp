@@ -135,7 +135,7 @@ class StructureSearch {
   // cells, numbered coarse * 2^n + sub; a fine cell is tested only inside a coarse one
   // that holds the gear.
   std::vector<Box> coarse_, cells_;
-  std::unordered_map<int, std::vector<CellMask>> cellMasks_;  // [mode][gear]
+  std::unordered_map<int, std::vector<CellMask>> cellMasks_;  // [first mode of a ratio][gear]
   std::vector<double> bandLo_, bandHi_;                             // [gear] the tolerance band
   std::vector<std::vector<char>> apart_;                            // [gear][gear] bands do not meet
   std::unordered_map<std::int64_t, std::vector<int>> swaps_;        // [gear, mode] swapsOf
@@ -261,18 +261,23 @@ void StructureSearch::markSameRatios() {
   }
   std::sort(keyed.begin(), keyed.end());
   const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1 + std::abs(a)); };
+  std::vector<std::size_t> roots;
   for (std::size_t i = 0; i < keyed.size();) {
     std::size_t end = i + 1;
     while (end < keyed.size() && near(keyed[end].first[0], keyed[end - 1].first[0])) ++end;
-    // Within a run of near values, each mode joins the first earlier one it equals.
-    for (std::size_t a = i + 1; a < end; ++a)
-      for (std::size_t b = i; b < a; ++b) {
-        ModeInfo &ma = modes_[keyed[a].second], &mb = modes_[keyed[b].second];
-        if (mb.sameAs >= 0 || !near(keyed[a].first[1], keyed[b].first[1])) continue;
-        if (!sameRatio(ma.ratio, mb.ratio, n)) continue;
+    // Within a run of near values, each mode joins the first earlier one it equals that
+    // joined none itself; a run can hold thousands of modes of a few ratios.
+    roots.assign(1, i);
+    for (std::size_t a = i + 1; a < end; ++a) {
+      ModeInfo& ma = modes_[keyed[a].second];
+      for (std::size_t b : roots) {
+        if (!near(keyed[a].first[1], keyed[b].first[1])) continue;
+        if (!sameRatio(ma.ratio, modes_[keyed[b].second].ratio, n)) continue;
         ma.sameAs = keyed[b].second;
         break;
       }
+      if (ma.sameAs < 0) roots.push_back(a);
+    }
     i = end;
   }
   for (std::size_t m = 0; m < modes_.size(); ++m)
