@@ -613,6 +613,55 @@ std::vector<double> equivalenceKey(const Candidate& c) {
   return key;
 }
 
+// The ratio of each gear of a candidate as a function of the k of its sets, from its
+// own structure and elements.
+struct GearFunctions {
+  int sets = 0;
+  std::vector<ModeRatio> gears;
+};
+
+GearFunctions gearFunctions(const Candidate& c) {
+  GearFunctions f;
+  Structure s;
+  s.sets = static_cast<int>(c.sets.size());
+  s.memberLinks = c.linkCount;  // the kinematics count links, free or not, alike
+  for (const auto& set : c.sets) s.member.insert(s.member.end(), set.begin(), set.end());
+  s.o = 0, s.x = 1;
+  const Kinematics kin(s);
+  f.sets = s.sets;
+  for (const Gear& g : c.gears) {
+    std::array<int, 4> index{};
+    int count = 0;
+    for (int e : g.engaged) {
+      ShiftElement element = c.elements[e];
+      if (!element.brake() && element.a > element.b) std::swap(element.a, element.b);
+      const auto at = std::find(kin.elements().begin(), kin.elements().end(), element);
+      index[count++] = static_cast<int>(at - kin.elements().begin());
+    }
+    f.gears.push_back(kin.mode(index.data(), count));
+  }
+  return f;
+}
+
+// Whether the gears `f` describe give the gears of `head` at head's k, its sets in some
+// order: the same gearbox, whatever k each fit settled on.
+bool sameGearsAt(const GearFunctions& f, const Candidate& head) {
+  if (f.gears.size() != head.gears.size() || head.k.size() != static_cast<std::size_t>(f.sets)) return false;
+  std::vector<int> order(f.sets);
+  for (int j = 0; j < f.sets; ++j) order[j] = j;
+  do {
+    double k[MAX_SETS];
+    for (int j = 0; j < f.sets; ++j) k[j] = head.k[order[j]];
+    bool same = true;
+    for (std::size_t g = 0; g < f.gears.size() && same; ++g) {
+      const double den = evaluate(f.gears[g].den, f.sets, k), want = head.gears[g].ratio;
+      same = den != 0 && std::abs(evaluate(f.gears[g].num, f.sets, k) / den - want) <= 1e-7 * std::abs(want);
+    }
+    if (same) return true;
+  } while (std::next_permutation(order.begin(), order.end()));
+  return false;
+}
+
 }  // namespace
 
 bool rankLess(const Candidate& a, const Candidate& b) {
@@ -668,12 +717,21 @@ ChunkResult merge(const std::vector<ChunkResult>& results) {
   std::map<std::vector<double>, std::size_t> entry;
   for (Candidate& c : flat) {
     const auto key = equivalenceKey(c);
-    const auto found = entry.find(key);
+    auto found = entry.find(key);
+    std::size_t head = found == entry.end() ? all.candidates.size() : found->second;
+    // Equal keys catch equal fits. Two fits of one kinematic scheme can also settle
+    // apart, where the largest error does not depend on some k: so a candidate with a
+    // new key is asked whether its gears give some head's gears at the head's k.
     if (found == entry.end()) {
-      entry.emplace(key, all.candidates.size());
+      const GearFunctions mine = gearFunctions(c);
+      for (std::size_t h = 0; h < all.candidates.size() && head == all.candidates.size(); ++h)
+        if (sameGearsAt(mine, all.candidates[h])) head = h;
+    }
+    if (head == all.candidates.size()) {
+      entry.emplace(key, head);
       all.candidates.push_back(std::move(c));
     } else {
-      all.candidates[found->second].variants.push_back(std::move(c));
+      all.candidates[head].variants.push_back(std::move(c));
     }
   }
   all.counts.candidates = static_cast<std::int64_t>(all.candidates.size());

@@ -150,6 +150,28 @@ TEST(Search, TheSameResultForAnyThreadCountAndAnyMergeOrder) {
   EXPECT_EQ(all.chunksDone, space.chunkCount());
 }
 
+// One gearbox fitted at two k (a k the largest error does not see) is still one entry:
+// the head's twin, its sets written the other way round and one k moved, joins it as a
+// variant, and the other entries stay apart.
+TEST(Search, KinematicEquivalentsFittedApartAreOneEntry) {
+  const RunResult run = runSearch(test_support::simpsonThreeSpeedTarget(), RunOptions{});
+  ASSERT_GE(run.result.candidates.size(), 2u);
+  const Candidate& head = run.result.candidates[0];
+  ASSERT_EQ(head.sets.size(), 2u);
+  Candidate twin = head;
+  twin.variants.clear();
+  twin.sets = {head.sets[1], head.sets[0]};
+  twin.k = {head.k[1] + 0.01, head.k[0]};
+  twin.structure = "~ the twin";
+  ChunkResult extra;
+  extra.candidates = {twin};
+  const ChunkResult merged = merge({run.result, extra});
+  ASSERT_EQ(merged.candidates.size(), run.result.candidates.size());
+  const auto& variants = merged.candidates[0].variants;
+  EXPECT_TRUE(std::any_of(variants.begin(), variants.end(), [](const Candidate& v) { return v.structure == "~ the twin"; }));
+  EXPECT_EQ(variants.size(), head.variants.size() + 1);
+}
+
 TEST(Search, AStopBeforeTheStartLeavesTheRunIncomplete) {
   std::atomic<bool> stop{true};
   RunOptions options;
