@@ -125,8 +125,19 @@ class StructureSearch {
   Ranker ranker_;
   Box box_;
   std::vector<double> targets_;
-  std::vector<ModeInfo> modes_;
-  std::vector<std::vector<char>> fits_;       // [gear][mode]
+  // Kept from one structure to the next on each thread: a ten-speed structure has
+  // 123,410 modes, and memory given back and taken again for each one costs the whole
+  // process its page tables' lock.
+  std::vector<ModeInfo>& modes_ = scratch().modes;
+  std::vector<std::vector<char>>& fits_ = scratch().fits;  // [gear][mode]
+  struct Scratch {
+    std::vector<ModeInfo> modes;
+    std::vector<std::vector<char>> fits;
+  };
+  static Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+  }
   std::vector<std::vector<int>> fitList_;     // [gear] modes in rank order
   std::vector<int> order_, anchor_;
   std::vector<std::vector<int>> elementImage_;  // [automorphism][element]
@@ -174,7 +185,7 @@ bool StructureSearch::buildModes() {
       cells_.push_back(f);
     }
   }
-  modes_.resize(binomial(elements, e));
+  modes_.assign(binomial(elements, e), ModeInfo{});
   std::array<int, 4> c{};
   auto visit = [&](auto&& self, int depth, int from) -> void {
     if (depth == e) {
@@ -200,7 +211,8 @@ bool StructureSearch::buildModes() {
   targets_ = t_.forward;
   targets_.insert(targets_.end(), t_.reverse.begin(), t_.reverse.end());
   const int gears = static_cast<int>(targets_.size());
-  fits_.assign(gears, std::vector<char>(modes_.size(), 0));
+  fits_.resize(gears);
+  for (auto& f : fits_) f.assign(modes_.size(), 0);
   fitList_.assign(gears, {});
   for (double r : targets_) {
     bandLo_.push_back(r > 0 ? r * (1 - t_.tolerance) : r * (1 + t_.tolerance));
