@@ -96,9 +96,7 @@ class Search {
         tolerance_(problem.tolerance), derivatives_(modes_), derivativesReady_(modes_, 0),
         fitted_(problem.assignments.size(), 0), open_(problem.assignments.size(), 0), seen_(modes_, 0) {
     for (int j = 0; j < p_.sets; ++j) range_ = std::max(range_, p_.box.hi[j] - p_.box.lo[j]);
-    for (int m = 0; m < modes_; ++m)
-      for (int mask = 0; mask < (1 << p_.sets); ++mask)
-        if (p_.modes[m]->num.c[mask] != 0 || p_.modes[m]->den.c[mask] != 0) seen_[m] |= static_cast<unsigned>(mask);
+    for (int m = 0; m < modes_; ++m) seen_[m] = dependence(*p_.modes[m], p_.sets);
     setBands();
     // Each split halves one k; the smallest box ends the path, so the depth is bounded.
     levels_.resize(static_cast<std::size_t>(p_.sets) * 12 + 4);

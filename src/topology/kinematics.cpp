@@ -196,6 +196,13 @@ bool cancelCommonFactor(ModeRatio& r, int n) {
   return cancelled;
 }
 
+unsigned dependence(const ModeRatio& r, int n) {
+  unsigned seen = 0;
+  for (int c = 0; c < (1 << n); ++c)
+    if (r.num.c[c] != 0 || r.den.c[c] != 0) seen |= static_cast<unsigned>(c);
+  return seen;
+}
+
 // Whether N1 / D1 and N2 / D2 are one function: N1 D2 - N2 D1 vanishes identically.
 // The products have degree 2 in each k (base-3 digits of the index); the polynomials
 // have few terms, so only those are multiplied.

@@ -86,6 +86,10 @@ struct ModeRatio {
 // True when a factor was removed.
 bool cancelCommonFactor(ModeRatio& m, int n);
 
+// The k a ratio depends on: bit j set when set j's k stands in N or D. (A coefficient's
+// index is the set of k it multiplies, so their union is the answer.)
+unsigned dependence(const ModeRatio& r, int n);
+
 // Whether two ratios are one function of the k: N1 D2 - N2 D1 vanishes identically (up
 // to rounding far below the size of its terms, which are small integers or simple
 // fractions of them). Modes of different elements often share a ratio: an element

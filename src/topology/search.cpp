@@ -513,8 +513,7 @@ void StructureSearch::buildProblem(const std::vector<Assignment>& assignments, s
       if (local[m] < 0) {
         local[m] = static_cast<int>(problem.modes.size());
         problem.modes.push_back(&modes_[m].ratio);
-        for (int c = 0; c < (1 << t_.planetarySets); ++c)
-          if (modes_[m].ratio.num.c[c] != 0 || modes_[m].ratio.den.c[c] != 0) seen |= static_cast<unsigned>(c);
+        seen |= dependence(modes_[m].ratio, t_.planetarySets);
       }
       modes.push_back(local[m]);
     }
@@ -674,41 +673,27 @@ bool sameGearsAt(const GearFunctions& f, const Candidate& head) {
   return false;
 }
 
+// The keys of the ranking in the order of RankKey, rounded so that near values tie.
+std::array<double, 7> rankValues(const Metrics& m) {
+  return {std::round(m.maxError * 1e6),        m.planar == 1 ? 0.0 : 1.0,
+          -roundTo(m.minEfficiency, 1e-5),     roundTo(m.maxElementSpeed, 1e-4),
+          roundTo(m.maxPlanetSpeed, 1e-4),     roundTo(m.maxElementTorque, 1e-4),
+          roundTo(m.kOffCentre, 1e-4)};
+}
+
 }  // namespace
 
 bool rankLess(const Candidate& a, const Candidate& b) {
-  const Metrics &x = a.metrics, &y = b.metrics;
-  const double ex = std::round(x.maxError * 1e6), ey = std::round(y.maxError * 1e6);
-  if (ex != ey) return ex < ey;
-  const int px = x.planar == 1 ? 0 : 1, py = y.planar == 1 ? 0 : 1;
-  if (px != py) return px < py;
-  auto key = [](const Metrics& m) {
-    return std::array<double, 5>{-roundTo(m.minEfficiency, 1e-5), roundTo(m.maxElementSpeed, 1e-4),
-                                 roundTo(m.maxPlanetSpeed, 1e-4), roundTo(m.maxElementTorque, 1e-4),
-                                 roundTo(m.kOffCentre, 1e-4)};
-  };
-  const auto kx = key(x), ky = key(y);
-  if (kx != ky) return kx < ky;
+  const auto x = rankValues(a.metrics), y = rankValues(b.metrics);
+  if (x != y) return x < y;
   return a.structure < b.structure;
 }
 
 void rankBy(std::vector<Candidate>& candidates, RankKey key) {
-  // The rounding of rankLess, so that ties are the same ties.
-  auto value = [key](const Candidate& c) {
-    const Metrics& m = c.metrics;
-    switch (key) {
-      case RankKey::Error: return std::round(m.maxError * 1e6);
-      case RankKey::Layout: return m.planar == 1 ? 0.0 : 1.0;
-      case RankKey::Efficiency: return -roundTo(m.minEfficiency, 1e-5);
-      case RankKey::ElementSpeed: return roundTo(m.maxElementSpeed, 1e-4);
-      case RankKey::PlanetSpeed: return roundTo(m.maxPlanetSpeed, 1e-4);
-      case RankKey::ElementTorque: return roundTo(m.maxElementTorque, 1e-4);
-      case RankKey::KOffCentre: return roundTo(m.kOffCentre, 1e-4);
-    }
-    return 0.0;
-  };
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [&](const Candidate& a, const Candidate& b) { return value(a) < value(b); });
+  const auto i = static_cast<std::size_t>(key);
+  std::stable_sort(candidates.begin(), candidates.end(), [i](const Candidate& a, const Candidate& b) {
+    return rankValues(a.metrics)[i] < rankValues(b.metrics)[i];
+  });
 }
 
 ChunkResult merge(const std::vector<ChunkResult>& results) {

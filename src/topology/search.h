@@ -124,7 +124,8 @@ struct ChunkResult {
 bool rankLess(const Candidate& a, const Candidate& b);
 
 // Another first key for the ranking, the order above breaking its ties: the engineer's
-// choice when, say, efficiency matters more than the last 0.1 % of a ratio.
+// choice when, say, efficiency matters more than the last 0.1 % of a ratio. The keys
+// stand in the order rankLess takes them.
 enum class RankKey { Error, Layout, Efficiency, ElementSpeed, PlanetSpeed, ElementTorque, KOffCentre };
 // Candidates (already in rankLess order) ranked by `key` first.
 void rankBy(std::vector<Candidate>& candidates, RankKey key);
